@@ -1,0 +1,6 @@
+# -DKZ_SANITIZE=address,undefined instruments everything built here.
+if(KZ_SANITIZE)
+  set(_kz_san "-fsanitize=${KZ_SANITIZE}")
+  add_compile_options(${_kz_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(${_kz_san})
+endif()
