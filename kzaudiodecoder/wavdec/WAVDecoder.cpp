@@ -27,9 +27,7 @@ constexpr size_t kMaxOutputBytes = 1 << 20;
 
 }  // namespace
 
-sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source) {
-    return new WAVDecoder(source);
-}
+sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source) { return new WAVDecoder(source); }
 
 const WAVDecoder::Format WAVDecoder::kFormats[] = {
     {kWavFormatPcm, &WAVDecoder::configurePcm, &WAVDecoder::maxOutputBytesPcm,
@@ -128,9 +126,7 @@ status_t WAVDecoder::stop() {
     return OK;
 }
 
-sp<MetaData> WAVDecoder::getFormat() {
-    return mMeta;
-}
+sp<MetaData> WAVDecoder::getFormat() { return mMeta; }
 
 // Takes up the description that the held buffer (in-band) or the metadata
 // carries, configures decoding for it and reports a changed output format.
@@ -329,7 +325,8 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     buffer->set_range(0, outputBytes);
     buffer->meta_data()->setInt64(kKeyTime,
                                   mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate);
-    mNumFramesOutput += static_cast<uint32_t>(outputBytes) / static_cast<uint32_t>(mNumChannels * 2);
+    mNumFramesOutput +=
+        static_cast<uint32_t>(outputBytes) / static_cast<uint32_t>(mNumChannels * 2);
 
     *out = buffer;
     return OK;

@@ -61,10 +61,10 @@ private:
     int64_t mNumFramesOutput;
     MediaBuffer* mInputBuffer;
 
-    const Format* mFormat;      // the dispatch row of the established description
-    size_t mOutputCapacity;     // bytes of the one output buffer
-    status_t mFailure;          // a refused description ends every later read
-    status_t mPendingStatus;    // the source's status, returned after the last partial chunk
+    const Format* mFormat;    // the dispatch row of the established description
+    size_t mOutputCapacity;   // bytes of the one output buffer
+    status_t mFailure;        // a refused description ends every later read
+    status_t mPendingStatus;  // the source's status, returned after the last partial chunk
 
     WAVDecoder(const WAVDecoder&) = delete;
     WAVDecoder& operator=(const WAVDecoder&) = delete;

@@ -34,9 +34,7 @@ extern "C" void* realloc(void* ptr, size_t size) {
     note();
     return __libc_realloc(ptr, size);
 }
-extern "C" void free(void* ptr) {
-    __libc_free(ptr);
-}
+extern "C" void free(void* ptr) { __libc_free(ptr); }
 extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
     note();
     void* p = __libc_memalign(alignment, size);
@@ -55,9 +53,7 @@ void* operator new(size_t size) {
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t size) {
-    return operator new(size);
-}
+void* operator new[](size_t size) { return operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     note();
     return __libc_malloc(size ? size : 1);
@@ -65,18 +61,10 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
     return operator new(size, tag);
 }
-void operator delete(void* p) noexcept {
-    __libc_free(p);
-}
-void operator delete[](void* p) noexcept {
-    __libc_free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    __libc_free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    __libc_free(p);
-}
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace kztest {
 

@@ -11,9 +11,7 @@ LogCapture::LogCapture() {
     kzlog::setSink(&LogCapture::sink, this);
 }
 
-LogCapture::~LogCapture() {
-    kzlog::setSink(nullptr, nullptr);
-}
+LogCapture::~LogCapture() { kzlog::setSink(nullptr, nullptr); }
 
 void LogCapture::sink(int prio, const char* tag, const char* message, void* cookie) {
     static_cast<LogCapture*>(cookie)->mLines.push_back({prio, tag ? tag : "", message});
@@ -40,8 +38,6 @@ void printCondition(const char* cond, const char*, const char*) {
 }
 }  // namespace
 
-void printAssertConditions() {
-    kzlog::setAssertHook(&printCondition);
-}
+void printAssertConditions() { kzlog::setAssertHook(&printCondition); }
 
 }  // namespace kztest

@@ -43,9 +43,7 @@ ScriptedSource::~ScriptedSource() {
     }
 }
 
-void ScriptedSource::add(Step step) {
-    mSteps.push_back(std::move(step));
-}
+void ScriptedSource::add(Step step) { mSteps.push_back(std::move(step)); }
 
 void ScriptedSource::onSeek(int64_t timeUs, size_t index) {
     mSeekTargets.emplace_back(timeUs, index);
@@ -61,9 +59,7 @@ status_t ScriptedSource::stop() {
     return OK;
 }
 
-sp<MetaData> ScriptedSource::getFormat() {
-    return mFormat;
-}
+sp<MetaData> ScriptedSource::getFormat() { return mFormat; }
 
 MediaBuffer* ScriptedSource::freeBuffer(size_t capacity) {
     for (size_t i = 0; i < mPool.size(); ++i) {

@@ -4,8 +4,7 @@
 
 namespace kzcheck {
 
-void failed(const char* tag, const char* cond, const char* source, int line,
-            const char* exprText) {
+void failed(const char* tag, const char* cond, const char* source, int line, const char* exprText) {
     char message[512];
     snprintf(message, sizeof(message), "%s:%d CHECK(%s) failed.", source, line, exprText);
     __android_log_assert(cond, tag, "%s", message);

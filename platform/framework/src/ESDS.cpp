@@ -34,13 +34,9 @@ ESDS::ESDS(const void* data, size_t size)
     mInitCheck = parse();
 }
 
-ESDS::~ESDS() {
-    free(mData);
-}
+ESDS::~ESDS() { free(mData); }
 
-status_t ESDS::InitCheck() const {
-    return mInitCheck;
-}
+status_t ESDS::InitCheck() const { return mInitCheck; }
 
 status_t ESDS::getObjectTypeIndication(uint8_t* objectTypeIndication) const {
     if (mInitCheck != OK) return mInitCheck;

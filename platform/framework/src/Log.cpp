@@ -59,13 +59,9 @@ extern "C" void __android_log_assert(const char* cond, const char* tag, const ch
 
 namespace kzlog {
 
-void setMinPriority(int prio) {
-    gMinPriority.store(prio);
-}
+void setMinPriority(int prio) { gMinPriority.store(prio); }
 
-int minPriority() {
-    return gMinPriority.load();
-}
+int minPriority() { return gMinPriority.load(); }
 
 void setSink(Sink sink, void* cookie) {
     std::lock_guard<std::mutex> lock(gSinkLock);
@@ -73,8 +69,6 @@ void setSink(Sink sink, void* cookie) {
     gSinkCookie = cookie;
 }
 
-void setAssertHook(AssertHook hook) {
-    gAssertHook.store(hook);
-}
+void setAssertHook(AssertHook hook) { gAssertHook.store(hook); }
 
 }  // namespace kzlog

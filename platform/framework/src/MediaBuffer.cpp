@@ -41,9 +41,7 @@ void MediaBuffer::set_range(size_t offset, size_t length) {
     mRangeLength = length;
 }
 
-void MediaBuffer::add_ref() {
-    ++mRefCount;
-}
+void MediaBuffer::add_ref() { ++mRefCount; }
 
 void MediaBuffer::release() {
     if (mObserver == nullptr) {

@@ -2,9 +2,7 @@
 
 namespace android {
 
-MediaSource::ReadOptions::ReadOptions() {
-    reset();
-}
+MediaSource::ReadOptions::ReadOptions() { reset(); }
 
 void MediaSource::ReadOptions::reset() {
     mSeeking = false;
@@ -34,12 +32,8 @@ MediaSource::MediaSource() = default;
 
 MediaSource::~MediaSource() = default;
 
-status_t MediaSource::pause() {
-    return ERROR_UNSUPPORTED;
-}
+status_t MediaSource::pause() { return ERROR_UNSUPPORTED; }
 
-status_t MediaSource::setBuffers(const std::vector<MediaBuffer*>&) {
-    return ERROR_UNSUPPORTED;
-}
+status_t MediaSource::setBuffers(const std::vector<MediaBuffer*>&) { return ERROR_UNSUPPORTED; }
 
 }  // namespace android

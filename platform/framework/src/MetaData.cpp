@@ -69,9 +69,7 @@ bool MetaData::findData(uint32_t key, uint32_t* type, const void** data, size_t*
     return true;
 }
 
-bool MetaData::hasData(uint32_t key) const {
-    return lookup(key) != nullptr;
-}
+bool MetaData::hasData(uint32_t key) const { return lookup(key) != nullptr; }
 
 bool MetaData::findCString(uint32_t key, const char** value) const {
     const Entry* e = lookup(key);

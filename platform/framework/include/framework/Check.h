@@ -31,19 +31,19 @@ android::AString toText(const T& value) {
 
 }  // namespace kzcheck
 
-#define CHECK_AT(line, expr)                                                      \
-    do {                                                                          \
-        if (!(expr)) {                                                            \
+#define CHECK_AT(line, expr)                                                          \
+    do {                                                                              \
+        if (!(expr)) {                                                                \
             ::kzcheck::failed(LOG_TAG, "!(" #expr ")", KZ_CHECK_SOURCE, line, #expr); \
-        }                                                                         \
+        }                                                                             \
     } while (0)
 
-#define CHECK_EQ_AT(line, checkText, a, b)                                                \
-    do {                                                                                  \
-        const auto kz_lhs_ = (a);                                                         \
-        const auto kz_rhs_ = (b);                                                         \
-        if (!(kz_lhs_ == kz_rhs_)) {                                                      \
-            ::kzcheck::failedEq(LOG_TAG, KZ_CHECK_SOURCE, line, checkText,                \
+#define CHECK_EQ_AT(line, checkText, a, b)                                               \
+    do {                                                                                 \
+        const auto kz_lhs_ = (a);                                                        \
+        const auto kz_rhs_ = (b);                                                        \
+        if (!(kz_lhs_ == kz_rhs_)) {                                                     \
+            ::kzcheck::failedEq(LOG_TAG, KZ_CHECK_SOURCE, line, checkText,               \
                                 ::kzcheck::toText(kz_lhs_), ::kzcheck::toText(kz_rhs_)); \
-        }                                                                                 \
+        }                                                                                \
     } while (0)
