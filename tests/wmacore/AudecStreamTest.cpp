@@ -240,6 +240,38 @@ TEST_F(AudecStream, DamagedBlockCostsItsAudioAndDecodingGoesOn) {
     EXPECT_TRUE(std::equal(pcm.end() - tail, pcm.end(), sReference.pcm.end() - tail));
 }
 
+// Chunks of any size and flag, some of them garbage: every step returns, the
+// core settles after each chunk and ends after the drain.
+TEST_F(AudecStream, ArbitraryChunksAndGarbageNeverStallTheCore) {
+    Core core(sStream.format);
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& p : sStream.payloads)
+        bytes.insert(bytes.end(), p.begin(), p.end());
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (size_t i = 0; i < bytes.size(); i += 97) {
+        if (next(4) == 0) bytes[i] = static_cast<uint8_t>(next(256));
+    }
+    std::vector<int16_t> pcm;
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        const uint32_t length =
+            std::min<uint32_t>(next(3 * blockSize()), static_cast<uint32_t>(bytes.size() - offset));
+        const AudecStatus status = audecInput(core.instance(), bytes.data() + offset, length,
+                                              next(2), 0, 0, 0, &core.state(), nullptr);
+        ASSERT_EQ(status, kAudecOk);
+        core.runUntilInputNeeded(&pcm, 1 + next(3000));
+        ASSERT_TRUE(core.state() == kAudecStateInput) << "settled for the next chunk";
+        offset += length;
+    }
+    core.drain(&pcm);
+    EXPECT_EQ(core.state(), kAudecStateDone);
+    EXPECT_EQ(pcm.size() % 2, 0u);
+}
+
 TEST_F(AudecStream, PullsCarryTheTimeOfTheirFirstSample) {
     Core core(sStream.format);
     AudecInstance* in = core.instance();
