@@ -23,6 +23,6 @@ set(ENV{PKG_CONFIG_PATH} "")
 # The target's dynamic loader and libraries live in the same multiarch tree,
 # so the emulator finds them without a separate root. CMake runs test
 # discovery, ctest runs the tests, and the end-to-end tests start the host
-# program through this emulator.
+# program through qemu-run and this emulator.
 find_program(KZ_EMULATOR_PROGRAM ${KZ_TARGET_EMULATOR} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KZ_EMULATOR_PROGRAM})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-run ${KZ_EMULATOR_PROGRAM})

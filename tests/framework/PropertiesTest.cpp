@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "TargetProcess.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -34,25 +33,20 @@ TEST(PropertiesTest, ValuesAreCutToTheBuffer) {
     EXPECT_EQ(PROPERTY_VALUE_MAX - 1, property_get("unset", value, longValue.c_str()));
 }
 
-// The environment seeds the store only on first use, so a freshly started
-// copy of this program, with the variable set, checks it. A new process
-// image rather than a death test's fork, which would inherit this
-// process's store; and a started program rather than a re-executing death
-// test, which a cross build's emulator cannot follow.
-TEST(PropertiesTest, EnvironmentSeedsTheStore) {
-    if (getenv("KZ_PROPERTIES_SEEDED_COPY")) {
-        char value[PROPERTY_VALUE_MAX];
-        property_get("media.decoder.cfg", value, "none");
-        EXPECT_STREQ("AAC", value);
-        char other[PROPERTY_VALUE_MAX];
-        property_get("other", other, "none");
-        EXPECT_STREQ("1", other);
-        return;
-    }
-    const int exitCode = kztest::runTargetProgram(
-        {kztest::selfPath(), "--gtest_filter=PropertiesTest.EnvironmentSeedsTheStore"},
-        {"KZ_PROPERTIES_SEEDED_COPY=1", "KZ_PROPERTIES=media.decoder.cfg=AAC;other=1"});
-    EXPECT_EQ(0, exitCode);
+// The environment seeds the store only on first use, so check it in a
+// freshly started child process.
+TEST(PropertiesDeathTest, EnvironmentSeedsTheStore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process image
+    EXPECT_EXIT(
+        {
+            setenv("KZ_PROPERTIES", "media.decoder.cfg=AAC;other=1", 1);
+            char value[PROPERTY_VALUE_MAX];
+            property_get("media.decoder.cfg", value, "none");
+            char other[PROPERTY_VALUE_MAX];
+            property_get("other", other, "none");
+            exit(std::string(value) == "AAC" && std::string(other) == "1" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
