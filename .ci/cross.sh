@@ -27,6 +27,7 @@ targets=("$@")
 # Debian architecture and toolchain file of each target.
 declare -A debian_arch=([aarch64]=arm64 [armhf]=armhf)
 declare -A toolchain=([aarch64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf)
+declare -A emulator=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
 
 # The end-to-end tests' reference decoders run natively; the target's
 # libraries sit beside the build machine's through multiarch.
@@ -72,13 +73,39 @@ install_packages() {
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# FAAD2's arm64 build rounds some samples one step off the build machine's,
+# so the tests that hold the plugin's FAAD2 path to the faad command bit for
+# bit run the target's faad under the emulator, from target-tools/bin in the
+# build folder. The package cannot be installed beside the build machine's
+# faad, so it is unpacked there.
+target_tools() {
+    local target="$1"
+    local dir="$root/build-$target/target-tools"
+    local package="faad:${debian_arch[$target]}"
+    [[ -x "$dir/bin/faad" ]] && return 0
+    rm -rf "$dir" && mkdir -p "$dir/bin" || return 1
+    if ! (cd "$dir" && apt-get -q download "$package" </dev/null); then
+        # Package lists older than the archive name a version it no longer has.
+        apt-get -o DPkg::Lock::Timeout=600 -q update </dev/null &&
+            (cd "$dir" && apt-get -q download "$package" </dev/null) || return 1
+    fi
+    dpkg-deb -x "$dir"/faad_*.deb "$dir/root" || return 1
+    cat >"$dir/bin/faad" <<EOF || return 1
+#!/bin/sh
+exec ${emulator[$target]} "$dir/root/usr/bin/faad" "\$@"
+EOF
+    chmod +x "$dir/bin/faad"
+}
+
 build_and_test() {
     local target="$1"
     local dir="build-$target"
     local started=$SECONDS
     echo "=== $target: configure, build and test in $dir/ with $jobs jobs"
+    target_tools "$target" || return 1
     cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$target]}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DKZ_BUILD_TESTS=ON || return 1
+        -DCMAKE_BUILD_TYPE=Release -DKZ_BUILD_TESTS=ON \
+        -DKZ_TARGET_TOOLS_DIR="$root/$dir/target-tools/bin" || return 1
     cmake --build "$dir" -j "$jobs" || return 1
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || return 1
     echo "=== $target: done in $((SECONDS - started)) s"
