@@ -8,5 +8,6 @@ namespace android {
 typedef sp<MediaSource> (*DecoderCreator)(const sp<MediaSource>& source);
 
 sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source);
+sp<MediaSource> createAACDecoder(const sp<MediaSource>& source);
 
 }  // namespace android
