@@ -74,11 +74,14 @@ AACDecoder::~AACDecoder() {
     delete mExternal;
 }
 
-status_t AACDecoder::initCheck() {
+void AACDecoder::clearExternal() {
     memset(mExternal, 0, sizeof(*mExternal));
     mExternal->aacPlusEnabled = true;
     mExternal->outputChannels = 2;
+}
 
+status_t AACDecoder::initCheck() {
+    clearExternal();
     mEngineState = malloc(PVMP4AudioDecoderGetMemRequirements());
     if (mEngineState == nullptr || PVMP4AudioDecoderInitLibrary(mExternal, mEngineState) != 0) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "Failed to initialize MP4 audio decoder");
@@ -116,10 +119,20 @@ status_t AACDecoder::initCheck() {
 }
 
 status_t AACDecoder::configure(const uint8_t* config, size_t length) {
-    mExternal->inputBuffer = config;
-    mExternal->inputLength = static_cast<int32_t>(length);
+    mConfig.assign(config, config + length);
+    mExternal->inputBuffer = mConfig.data();
+    mExternal->inputLength = static_cast<int32_t>(mConfig.size());
     if (PVMP4AudioDecoderConfig(mExternal, mEngineState) == 0) return OK;
-    return initFaad(config, length);
+    return initFaad(mConfig.data(), mConfig.size());
+}
+
+bool AACDecoder::restartEngine() {
+    PVMP4AudioDecoderReleaseLibrary(mEngineState);
+    clearExternal();
+    if (PVMP4AudioDecoderInitLibrary(mExternal, mEngineState) != 0) return false;
+    mExternal->inputBuffer = mConfig.data();
+    mExternal->inputLength = static_cast<int32_t>(mConfig.size());
+    return PVMP4AudioDecoderConfig(mExternal, mEngineState) == 0;
 }
 
 status_t AACDecoder::initFaad(const uint8_t* config, size_t length) {
@@ -255,10 +268,11 @@ status_t AACDecoder::afterPvFrame() {
         CHECK_AT(344, mMeta->findInt32(kKeySampleRate, &sampleRate));
         if (mExternal->outputSampleRate != sampleRate) {
             mMeta->setInt32(kKeySampleRate, mExternal->outputSampleRate);
-            // The same access unit is decoded again by the next read. Its
-            // first decode already went into the history (overlap, SBR),
-            // which would leak into the repeat: start the history afresh.
-            PVMP4AudioDecoderResetBuffer(mEngineState);
+            // The next read decodes the same access unit again. Its first
+            // decode has already moved the engine's history on (overlap,
+            // and the SBR and PS state that a history reset keeps), which
+            // would shift every later frame: the engine starts afresh.
+            if (!restartEngine()) mInitCheck = UNKNOWN_ERROR;
             return INFO_FORMAT_CHANGED;
         }
     } else if (mNumDecodedBuffers == 2) {

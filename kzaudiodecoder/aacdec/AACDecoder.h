@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "aacengine/AacDecoderExternal.h"
 #include "framework/MediaBufferGroup.h"
@@ -36,6 +37,10 @@ private:
     // refuses it.
     status_t configure(const uint8_t* config, size_t length);
     status_t initFaad(const uint8_t* config, size_t length);
+    void clearExternal();
+    // Sets the engine up again on the stored configuration, as construction
+    // did: the history of every decoding tool is gone.
+    bool restartEngine();
 
     // Decodes frames until one succeeds (PV mode) or one is tried (FAAD
     // mode), reading source buffers as needed; on OK *buffer is the acquired
@@ -63,6 +68,8 @@ private:
     MediaBuffer* mInputBuffer;
     int32_t mUseFaad;
     void* mFaadDecoder;
+
+    std::vector<uint8_t> mConfig;  // the AudioSpecificConfig the engine was set up with
 
     AACDecoder(const AACDecoder&) = delete;
     AACDecoder& operator=(const AACDecoder&) = delete;

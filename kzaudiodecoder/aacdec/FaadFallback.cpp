@@ -56,9 +56,9 @@ void faadDecodeFrame(void* handle, const uint8_t* input, size_t length, uint8_t*
                      size_t capacity, tFaadFrame* frame) {
     NeAACDecFrameInfo info;
     memset(&info, 0, sizeof(info));
-    void* samples = NeAACDecDecode(static_cast<NeAACDecHandle>(handle), &info,
-                                   const_cast<unsigned char*>(input),
-                                   static_cast<unsigned long>(length));
+    void* samples =
+        NeAACDecDecode(static_cast<NeAACDecHandle>(handle), &info,
+                       const_cast<unsigned char*>(input), static_cast<unsigned long>(length));
 
     unsigned char error = info.error;
     if (info.channels > kMaxChannels) {

@@ -2,8 +2,9 @@
 // device build gives them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AacHarness.h"
-#include "AacTestStreams.h"
 #include "LogCapture.h"
 #include "framework/MediaDefs.h"
 
@@ -12,12 +13,7 @@ using namespace kztest;
 
 namespace {
 
-const char* const kSource = "frameworks/av/media/libstagefright/kzaudiodecoder/aacdec/AACDecoder";
-
-std::string expected(int line, const std::string& expr) {
-    return std::string(kSource) + ":" + std::to_string(line) + " CHECK\\(" + expr +
-           "\\) failed\\.(.|\n)*condition: !\\(" + expr + "\\)";
-}
+const std::vector<uint8_t> kConfig = {0x12, 0x10};
 
 sp<MediaSource> startedDecoder(const sp<ScriptedSource>& source) {
     sp<MediaSource> decoder = aacDecoder(source);
@@ -25,52 +21,54 @@ sp<MediaSource> startedDecoder(const sp<ScriptedSource>& source) {
     return decoder;
 }
 
+void readWithSeekTo(const sp<ScriptedSource>& source, int64_t timeUs) {
+    MediaSource::ReadOptions seek;
+    seek.setSeekTo(timeUs);
+    readOnce(startedDecoder(source), &seek);
+}
+
+struct CheckCase {
+    int line;
+    const char* expression;  // as a regular expression
+    std::function<void()> violate;
+};
+
 TEST(AacDecoderDeathTest, ChecksStopWithTheirTexts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::vector<uint8_t> config = {0x12, 0x10};
-
-    sp<MetaData> noRate = new MetaData;
-    noRate->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_AAC);
-    EXPECT_DEATH(
-        {
-            printAssertConditions();
-            aacDecoder(new ScriptedSource(noRate));
-        },
-        expected(58, "srcFormat->findInt32\\(kKeySampleRate, &sampleRate\\)"));
-
-    EXPECT_DEATH(
-        {
-            printAssertConditions();
-            startedDecoder(new ScriptedSource(aacTrackFormat(44100, config)))->start();
-        },
-        expected(176, "!mStarted"));
-
-    EXPECT_DEATH(
-        {
-            printAssertConditions();
-            aacDecoder(new ScriptedSource(aacTrackFormat(44100, config)))->stop();
-        },
-        expected(193, "mStarted"));
-
-    EXPECT_DEATH(
-        {
-            printAssertConditions();
-            MediaSource::ReadOptions seek;
-            seek.setSeekTo(-1);
-            readOnce(startedDecoder(new ScriptedSource(aacTrackFormat(44100, config))), &seek);
-        },
-        expected(235, "seekTimeUs >= 0"));
-
-    EXPECT_DEATH(
-        {
-            printAssertConditions();
-            sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, config));
-            source->add(Step::buffer({0x21, 0x10, 0x04, 0x60, 0x8C, 0x1C}));
-            MediaSource::ReadOptions seek;
-            seek.setSeekTo(0);
-            readOnce(startedDecoder(source), &seek);
-        },
-        expected(268, "seekTimeUs < 0"));
+    const CheckCase cases[] = {
+        {58, "srcFormat->findInt32\\(kKeySampleRate, &sampleRate\\)",
+         [] {
+             sp<MetaData> noRate = new MetaData;
+             noRate->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_AAC);
+             aacDecoder(new ScriptedSource(noRate));
+         }},
+        {176, "!mStarted",
+         [] { startedDecoder(new ScriptedSource(aacTrackFormat(44100, kConfig)))->start(); }},
+        {193, "mStarted",
+         [] { aacDecoder(new ScriptedSource(aacTrackFormat(44100, kConfig)))->stop(); }},
+        {235, "seekTimeUs >= 0",
+         [] { readWithSeekTo(new ScriptedSource(aacTrackFormat(44100, kConfig)), -1); }},
+        {268, "seekTimeUs < 0",
+         [] {
+             sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, kConfig));
+             source->add(Step::buffer({0x21, 0x10, 0x04, 0x60, 0x8C, 0x1C}));
+             readWithSeekTo(source, 0);
+         }},
+    };
+    for (const CheckCase& c : cases) {
+        const std::string expected =
+            std::string("condition: !\\(") + c.expression +
+            "\\)\n.*F/AACDecoder: "
+            "frameworks/av/media/libstagefright/kzaudiodecoder/aacdec/AACDecoder:" +
+            std::to_string(c.line) + " CHECK\\(" + c.expression + "\\) failed\\.";
+        EXPECT_DEATH(
+            {
+                printAssertConditions();
+                c.violate();
+            },
+            expected)
+            << "line " << c.line;
+    }
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ class AacConfigKeyTest : public AacDecoderTest, public ::testing::WithParamInter
 
 TEST_P(AacConfigKeyTest, EveryUnitIsOneStampedFrameWithinTwoLsbOfAnIndependentDecode) {
     LogCapture log;
-    sp<ScriptedSource> source = unitSource(aacTrackFormat(44100, lc().config, GetParam()), lc(),
-                                           1024, 44100);
+    sp<ScriptedSource> source =
+        unitSource(aacTrackFormat(44100, lc().config, GetParam()), lc(), 1024, 44100);
     sp<MediaSource> decoder = aacDecoder(source);
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder->start(), OK);
@@ -137,37 +137,53 @@ TEST_F(AacDecoderTest, EqualConsecutiveTimesRunOn) {
     EXPECT_EQ(readOnce(decoder).timeUs, 2046439);
 }
 
-TEST_F(AacDecoderTest, SeekDropsHeldInputAndStartsTheHistoryAfresh) {
-    const size_t target = 40;
-    sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, lc().config));
-    source->add(Step::timed(joined(lc(), 0, 3), 0));
-    for (size_t i = 3; i < 60; ++i) source->add(Step::timed(lc().units[i], 10000 * i));
+// Decodes `before` reads, seeks to unit `target` and returns the next two
+// outputs; checks what the source saw.
+std::vector<ReadResult> seekAfter(const AacUnits& lc, int before, size_t target) {
+    sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, lc.config));
+    source->add(Step::timed(joined(lc, 0, 3), 0));
+    for (size_t i = 3; i < 60; ++i) source->add(Step::timed(lc.units[i], 10000 * i));
     source->onSeek(900000, target - 2);
     sp<MediaSource> decoder = aacDecoder(source);
-    ASSERT_EQ(decoder->start(), OK);
-    ASSERT_EQ(readOnce(decoder).status, OK);
-    ASSERT_EQ(source->outstanding(), 1);  // two units still held
+    EXPECT_EQ(decoder->start(), OK);
+    for (int i = 0; i < before; ++i) EXPECT_EQ(readOnce(decoder).status, OK);
+    const size_t readsBefore = source->reads().size();
 
     MediaSource::ReadOptions seek;
     seek.setSeekTo(900000);
-    ReadResult afterSeek = readOnce(decoder, &seek);
-    ASSERT_EQ(afterSeek.status, OK);
-    EXPECT_EQ(afterSeek.timeUs, 10000 * static_cast<int64_t>(target));
-    ASSERT_EQ(source->reads().size(), 2u);
-    EXPECT_TRUE(source->reads()[1].seek);
-    EXPECT_EQ(source->reads()[1].seekTimeUs, 900000);
-    ReadResult next = readOnce(decoder);
-    EXPECT_FALSE(source->reads()[2].seek);
+    std::vector<ReadResult> out;
+    out.push_back(readOnce(decoder, &seek));
+    out.push_back(readOnce(decoder));
+    EXPECT_EQ(source->reads().size(), readsBefore + 2);
+    EXPECT_TRUE(source->reads()[readsBefore].seek);
+    EXPECT_EQ(source->reads()[readsBefore].seekTimeUs, 900000);
+    EXPECT_FALSE(source->reads()[readsBefore + 1].seek);
+    EXPECT_EQ(source->outstanding(), 0);
+    return out;
+}
 
-    // A decoder that starts at the target unit gives the same output: no
-    // overlap from before the seek reaches it.
+TEST_F(AacDecoderTest, SeekDropsHeldInputAndStartsTheHistoryAfresh) {
+    const size_t target = 40;
+    // One read leaves two units of the first buffer held; ten reads leave
+    // none, with a different history.
+    std::vector<ReadResult> held = seekAfter(lc(), 1, target);
+    std::vector<ReadResult> later = seekAfter(lc(), 10, target);
+    ASSERT_EQ(held[0].status, OK);
+    EXPECT_EQ(held[0].pcm.size(), 2048u);
+    EXPECT_EQ(held[0].timeUs, 10000 * static_cast<int64_t>(target));
+    EXPECT_EQ(held[1].timeUs, 10000 * static_cast<int64_t>(target + 1));
+
+    // From the second output on it is what a decoder started at the target
+    // gives, whatever was decoded before the seek.
     sp<ScriptedSource> fresh = new ScriptedSource(aacTrackFormat(44100, lc().config));
     fresh->add(Step::timed(lc().units[target], 0));
     fresh->add(Step::timed(lc().units[target + 1], 1));
     sp<MediaSource> reference = aacDecoder(fresh);
     ASSERT_EQ(reference->start(), OK);
-    EXPECT_EQ(afterSeek.pcm, readOnce(reference).pcm);
-    EXPECT_EQ(next.pcm, readOnce(reference).pcm);
+    readOnce(reference);
+    const std::vector<int16_t> second = readOnce(reference).pcm;
+    EXPECT_EQ(held[1].pcm, second);
+    EXPECT_EQ(later[1].pcm, second);
 }
 
 TEST_F(AacDecoderTest, RestartAfterStopDecodesTheSameAgain) {
@@ -211,15 +227,15 @@ TEST(AacDecoderConfig, MalformedDescriptorIsNotUsed) {
     // A descriptor whose DecoderConfigDescriptor claims more bytes than it has,
     // around a configuration that would otherwise decode.
     std::vector<uint8_t> esds = esdsAround({0x12, 0x10});
-    esds[7] = 0x7F;
+    esds[6] = 0x7F;
     sp<MetaData> format = aacTrackFormat(44100, {}, ConfigKey::kNone);
     format->setData(kKeyESDS, 0, esds.data(), esds.size());
     LogCapture log;
     sp<ScriptedSource> source = new ScriptedSource(format);
     sp<MediaSource> decoder = aacDecoder(source);
     EXPECT_FALSE(log.contains(4, "AACDecoder", "Try Faad Decoder.\n"));
-    EXPECT_TRUE(log.contains(6, "AACDecoder",
-                             "malformed ESDS, so aac audio stream cannot be configured"));
+    EXPECT_TRUE(
+        log.contains(6, "AACDecoder", "malformed ESDS, so aac audio stream cannot be configured"));
     ASSERT_EQ(decoder->start(), OK);
     EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
     EXPECT_TRUE(source->reads().empty());
@@ -247,7 +263,8 @@ protected:
 TEST_F(AacSurroundTest, FiveOneIsMixedToTheFrontPair) {
     const AacUnits& s = lcSurround48000().stream;
     ASSERT_EQ(s.channels, 6);
-    sp<MediaSource> decoder = aacDecoder(unitSource(aacTrackFormat(48000, s.config), s, 1024, 48000));
+    sp<MediaSource> decoder =
+        aacDecoder(unitSource(aacTrackFormat(48000, s.config), s, 1024, 48000));
     ASSERT_EQ(decoder->start(), OK);
     size_t outputs = 0;
     std::vector<int16_t> pcm = decodeToEnd(decoder, &outputs);

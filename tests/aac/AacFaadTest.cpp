@@ -122,8 +122,8 @@ TEST(AacFaadTest, MoreThanSixChannelsPlayAsTimedSilence) {
         ASSERT_EQ(r.status, OK);
         EXPECT_TRUE(log.contains(5, "AACDecoder", "Now do not support channels > 6.\n"));
         EXPECT_TRUE(log.contains(6, "AACDecoder", "NeAACDecDecode error: error = 255.\n"));
-        EXPECT_TRUE(log.contains(6, "AACDecoder",
-                                 "AAC decoder returned error 10, substituting silence"));
+        EXPECT_TRUE(
+            log.contains(6, "AACDecoder", "AAC decoder returned error 10, substituting silence"));
         // Twice the reported samples of eight channels, all zero; the time
         // advances by the frame's 1024 samples per channel.
         EXPECT_EQ(r.pcm, std::vector<int16_t>(8 * 1024, 0));
@@ -151,10 +151,12 @@ TEST(AacFaadTest, RejectedFrameGivesItsSilenceAndDropsTheBuffer) {
     ReadResult rejected = readOnce(decoder);
     ASSERT_EQ(rejected.status, OK);
     EXPECT_EQ(rejected.timeUs, 42666);
-    EXPECT_TRUE(std::all_of(rejected.pcm.begin(), rejected.pcm.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::all_of(rejected.pcm.begin(), rejected.pcm.end(), [](int16_t s) { return s == 0; }));
     ASSERT_EQ(log.withTag("AACDecoder").size(), 2u);
     EXPECT_EQ(log.withTag("AACDecoder")[0].rfind("6 NeAACDecDecode error: error = ", 0), 0u);
-    EXPECT_EQ(log.withTag("AACDecoder")[1], "6 AAC decoder returned error 10, substituting silence");
+    EXPECT_EQ(log.withTag("AACDecoder")[1],
+              "6 AAC decoder returned error 10, substituting silence");
     EXPECT_EQ(source->outstanding(), 0);
 
     ReadResult next = readOnce(decoder);

@@ -7,8 +7,7 @@ using namespace android;
 
 namespace kztest {
 
-sp<MetaData> aacTrackFormat(int32_t sampleRate, const std::vector<uint8_t>& config,
-                            ConfigKey key) {
+sp<MetaData> aacTrackFormat(int32_t sampleRate, const std::vector<uint8_t>& config, ConfigKey key) {
     sp<MetaData> format = new MetaData;
     format->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_AAC);
     format->setInt32(kKeySampleRate, sampleRate);

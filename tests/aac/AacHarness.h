@@ -12,7 +12,8 @@ namespace kztest {
 // Where a track carries its AudioSpecificConfig.
 enum class ConfigKey { kEsds, kAacInfo, kNone };
 
-android::sp<android::MetaData> aacTrackFormat(int32_t sampleRate, const std::vector<uint8_t>& config,
+android::sp<android::MetaData> aacTrackFormat(int32_t sampleRate,
+                                              const std::vector<uint8_t>& config,
                                               ConfigKey key = ConfigKey::kEsds);
 
 // A source playing each unit as one buffer, stamped at its place in a

@@ -91,7 +91,13 @@ std::vector<uint8_t> esdsAround(const std::vector<uint8_t>& config) {
     // objectTypeIndication 0x40 (MPEG-4 audio), stream type 5 (audio),
     // buffer size, max and average bit rates.
     std::vector<uint8_t> decoderConfig = {0x04, static_cast<uint8_t>(13 + decoderSpecific.size()),
-                                          0x40, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                                          0x40, 0x15,
+                                          0,    0,
+                                          0,    0,
+                                          0,    0,
+                                          0,    0,
+                                          0,    0,
+                                          0};
     decoderConfig.insert(decoderConfig.end(), decoderSpecific.begin(), decoderSpecific.end());
     const std::vector<uint8_t> slConfig = {0x06, 0x01, 0x02};
     std::vector<uint8_t> es = {0x03, static_cast<uint8_t>(3 + decoderConfig.size() + 3), 0, 1, 0};

@@ -53,7 +53,8 @@ const EncodedStream& mainOctal48000() {
 const EncodedStream& implicitSbrPs() {
     static const EncodedStream s = [] {
         EncodedStream e;
-        const std::string path = std::string(KZ_CORPUS_DIR) + "/he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac";
+        const std::string path =
+            std::string(KZ_CORPUS_DIR) + "/he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac";
         if (std::ifstream(path).good()) {
             e.path = path;
             e.stream = splitAdts(path);

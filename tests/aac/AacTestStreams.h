@@ -12,10 +12,10 @@ struct EncodedStream {
     AacUnits stream;
 };
 
-const EncodedStream& lcStereo44100();   // AAC LC, 44100 Hz, stereo, 3 s
-const EncodedStream& lcSurround48000();  // AAC LC, 48000 Hz, 5.1, 2 s
-const EncodedStream& mainStereo48000();  // AAC Main, 48000 Hz, stereo, 2 s
-const EncodedStream& mainMono44100();    // AAC Main, 44100 Hz, mono, 1 s
+const EncodedStream& lcStereo44100();      // AAC LC, 44100 Hz, stereo, 3 s
+const EncodedStream& lcSurround48000();    // AAC LC, 48000 Hz, 5.1, 2 s
+const EncodedStream& mainStereo48000();    // AAC Main, 48000 Hz, stereo, 2 s
+const EncodedStream& mainMono44100();      // AAC Main, 44100 Hz, mono, 1 s
 const EncodedStream& mainSurround48000();  // AAC Main, 48000 Hz, 5.1, 1 s
 const EncodedStream& mainOctal48000();     // AAC Main, 48000 Hz, 7.1, 1 s
 
