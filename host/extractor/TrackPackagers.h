@@ -13,4 +13,9 @@ extern const size_t kTrackPackagerCount;
 bool acceptsWavTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error);
 
+// AAC in MP4-family files and ADTS streams: raw access units with the
+// configuration in the track format.
+bool acceptsAacTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createAacTrack(const TrackContext& track, std::string* error);
+
 }  // namespace kzhost
