@@ -49,15 +49,18 @@ bool readThroughAdtsFilter(AVFormatContext* format, int stream, AacTrack* track)
     while (ok && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == stream && av_bsf_send_packet(bsf, packet) == 0) {
             while (av_bsf_receive_packet(bsf, packet) == 0) {
+                // The filter hands the configuration out with the first packet.
+                size_t configSize = 0;
+                const uint8_t* config =
+                    av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &configSize);
+                if (config != nullptr && track->config.empty()) {
+                    track->config.assign(config, config + configSize);
+                }
                 takePacket(packet, track);
                 av_packet_unref(packet);
             }
         }
         av_packet_unref(packet);
-    }
-    if (bsf->par_out->extradata_size > 0) {
-        track->config.assign(bsf->par_out->extradata,
-                             bsf->par_out->extradata + bsf->par_out->extradata_size);
     }
     av_packet_free(&packet);
     av_bsf_free(&bsf);
@@ -107,7 +110,10 @@ std::string encodeWithFfmpeg(const std::string& arguments, const std::string& ou
 
 std::vector<int16_t> ffmpegReference(const std::string& path) {
     const std::string output = scratchDir() + "/reference-" + std::to_string(getpid()) + ".pcm";
-    const std::string command = "ffmpeg -nostdin -v error -y -ignore_editlist 1 -i '" + path +
+    // Edit lists belong to MP4-family files; other demuxers refuse the option.
+    const bool adts = path.size() > 4 && path.compare(path.size() - 4, 4, ".aac") == 0;
+    const std::string command = std::string("ffmpeg -nostdin -v error -y ") +
+                                (adts ? "" : "-ignore_editlist 1 ") + "-i '" + path +
                                 "' -map 0:a:0 -f s16le " + output;
     std::vector<int16_t> samples;
     if (std::system(command.c_str()) != 0) {

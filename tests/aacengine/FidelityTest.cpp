@@ -43,8 +43,7 @@ struct Comparison {
 };
 
 // Decodes the whole track and compares it with ffmpeg's decode of `path`.
-Comparison compareWithReference(const std::string& path, const AacTrack& track,
-                                bool* guardIntact) {
+Comparison compareWithReference(const std::string& path, const AacTrack& track, bool* guardIntact) {
     Comparison result;
     EngineUnderTest engine;
     EXPECT_EQ(engine.configure(track.config), 0) << path;
@@ -52,7 +51,7 @@ Comparison compareWithReference(const std::string& path, const AacTrack& track,
     *guardIntact = engine.guardIntact();
     const std::vector<int16_t> reference = ffmpegReference(path);
     const size_t ourFrames = ours.size() / 2;
-    if (ourFrames == 0 || reference.size() % ourFrames != 0) {
+    if (ourFrames == 0 || reference.empty() || reference.size() % ourFrames != 0) {
         return result;
     }
     const size_t channels = reference.size() / ourFrames;
@@ -111,14 +110,22 @@ INSTANTIATE_TEST_SUITE_P(Engine, EncodedFidelity, ::testing::ValuesIn(kEncoded),
                          });
 
 const char* const kCorpusStreams[] = {
-    "he-aac-v2/ct_decodercheck/File1.aac",  "he-aac-v2/ct_decodercheck/File2.mp4",
-    "he-aac-v2/ct_decodercheck/File3.mp4",  "he-aac-v2/ct_decodercheck/File4.mp4",
-    "he-aac-v2/ct_decodercheck/File5.mp4",  "he-aac-v2/ct_decodercheck/File6.3gp",
-    "he-aac-v2/ct_decodercheck/File7.3gp",  "aac-lc/apple_voice_memo.m4a",
-    "aac-lc/blank_video.m4v",               "aac-lc/classical.m4a",
-    "aac-lc/lena.m4a",                      "aac-lc/no-tags.m4a",
-    "aac-multichannel/multiple-aac-tracks.mp4", "aac-other/empty1s.aac",
-    "aac-other/pr-544.m4a",                 "aac-other/mutagen_empty.aac",
+    "he-aac-v2/ct_decodercheck/File1.aac",
+    "he-aac-v2/ct_decodercheck/File2.mp4",
+    "he-aac-v2/ct_decodercheck/File3.mp4",
+    "he-aac-v2/ct_decodercheck/File4.mp4",
+    "he-aac-v2/ct_decodercheck/File5.mp4",
+    "he-aac-v2/ct_decodercheck/File6.3gp",
+    "he-aac-v2/ct_decodercheck/File7.3gp",
+    "aac-lc/apple_voice_memo.m4a",
+    "aac-lc/blank_video.m4v",
+    "aac-lc/classical.m4a",
+    "aac-lc/lena.m4a",
+    "aac-lc/no-tags.m4a",
+    "aac-multichannel/multiple-aac-tracks.mp4",
+    "aac-other/empty1s.aac",
+    "aac-other/pr-544.m4a",
+    "aac-other/mutagen_empty.aac",
 };
 
 class CorpusFidelity : public ::testing::TestWithParam<const char*> {};
