@@ -126,6 +126,7 @@ const char* const kCorpusStreams[] = {
     "aac-other/empty1s.aac",
     "aac-other/pr-544.m4a",
     "aac-other/mutagen_empty.aac",
+    "aac-other/adts-mpeg4.aac",
 };
 
 class CorpusFidelity : public ::testing::TestWithParam<const char*> {};
