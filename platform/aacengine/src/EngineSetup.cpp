@@ -25,33 +25,62 @@ void releaseCodec(tDec_Int_File* s) {
     av_packet_free(&s->packet);
     av_frame_free(&s->frames[0]);
     av_frame_free(&s->frames[1]);
+    av_freep(&s->configBytes);
     s->aheadHeld = false;
     s->configured = false;
 }
 
-// Opens the codec on a configuration equivalent to the engine's decision.
-bool openCodec(tDec_Int_File* s, const uint8_t* data, int64_t startBit, int64_t endBit) {
+// Keeps the bytes of the parsed configuration and makes the bit positions
+// of the decision count from the first of them.
+bool keepConfigBytes(tDec_Int_File* s, const uint8_t* data, int64_t startBit) {
+    const int64_t firstByte = startBit >> 3;
+    const size_t length = static_cast<size_t>(((s->config.endBit + 7) >> 3) - firstByte);
+    s->configBytes = static_cast<uint8_t*>(av_malloc(length));
+    if (s->configBytes == nullptr) {
+        return false;
+    }
+    std::memcpy(s->configBytes, data + firstByte, length);
+    const int64_t shift = firstByte * 8;
+    s->configStartBit = startBit - shift;
+    tAacStreamConfig* config = &s->config;
+    config->gaStartBit -= shift;
+    config->gaEndBit -= shift;
+    config->pceAlignBit -= shift;
+    config->pceResumeBit -= shift;
+    config->endBit -= shift;
+    return true;
+}
+
+// Opens the codec on a configuration equivalent to the engine's current
+// decision, with no history.
+bool openCodec(tDec_Int_File* s) {
+    avcodec_free_context(&s->codec);
     const AVCodec* codec = avcodec_find_decoder_by_name(kCodecName);
     if (codec == nullptr) {
         return false;
     }
     s->codec = avcodec_alloc_context3(codec);
-    s->packet = av_packet_alloc();
-    s->frames[0] = av_frame_alloc();
-    s->frames[1] = av_frame_alloc();
-    if (s->codec == nullptr || s->packet == nullptr || s->frames[0] == nullptr ||
-        s->frames[1] == nullptr) {
+    if (s->codec == nullptr) {
         return false;
     }
-    const int32_t capacity = static_cast<int32_t>((endBit - startBit + 7) >> 3) + kCodecConfigSlack;
+    const int32_t capacity =
+        static_cast<int32_t>((s->config.endBit - s->configStartBit + 7) >> 3) + kCodecConfigSlack;
     s->codec->extradata = static_cast<uint8_t*>(
         av_mallocz(static_cast<size_t>(capacity) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (s->codec->extradata == nullptr) {
         return false;
     }
-    s->codec->extradata_size =
-        aacBuildCodecConfig(data, startBit, &s->config, s->codec->extradata, capacity);
+    s->codec->extradata_size = aacBuildCodecConfig(s->configBytes, s->configStartBit, &s->config,
+                                                   s->codec->extradata, capacity);
     return avcodec_open2(s->codec, codec, nullptr) == 0;
+}
+
+bool prepareCodec(tDec_Int_File* s, const uint8_t* data, int64_t startBit) {
+    s->packet = av_packet_alloc();
+    s->frames[0] = av_frame_alloc();
+    s->frames[1] = av_frame_alloc();
+    return s->packet != nullptr && s->frames[0] != nullptr && s->frames[1] != nullptr &&
+           keepConfigBytes(s, data, startBit) && openCodec(s);
 }
 
 void setPosition(tAacDecoderExternal* ext, int64_t bit) {
@@ -94,7 +123,7 @@ int32_t PVMP4AudioDecoderConfig(tAacDecoderExternal* ext, void* state) {
         setPosition(ext, stopBit);
         return status;
     }
-    if (!openCodec(s, ext->inputBuffer, startBit, s->config.endBit)) {
+    if (!prepareCodec(s, ext->inputBuffer, startBit)) {
         releaseCodec(s);
         return AAC_ENGINE_INVALID;
     }
@@ -115,11 +144,17 @@ int32_t PVMP4AudioDecoderConfig(tAacDecoderExternal* ext, void* state) {
 
 void PVMP4AudioDecoderResetBuffer(void* state) {
     tDec_Int_File* s = engineState(state);
-    if (s->codec != nullptr) {
-        avcodec_flush_buffers(s->codec);
+    if (!s->configured) {
+        return;
     }
+    // A codec opened anew has no history at all (overlap halves, window
+    // shapes, prediction and SBR state), and keeps the SBR choice made so
+    // far through the configuration it is handed.
     s->aheadHeld = false;
     s->awaitingFirstFrame = true;
+    if (!openCodec(s)) {
+        releaseCodec(s);
+    }
 }
 
 void PVMP4AudioDecoderDisableAacPlus(tAacDecoderExternal* ext, void* state) {

@@ -20,6 +20,12 @@ struct tDec_Int_File {
     bool awaitingFirstFrame;
     uint32_t frameCounter;
 
+    // The configuration's own bytes, kept to open the codec anew on reset,
+    // and the bit where it starts in them; the bit positions in `config`
+    // count from the first of these bytes.
+    uint8_t* configBytes;
+    int64_t configStartBit;
+
     AVCodecContext* codec;
     AVPacket* packet;
     // Two frames: the one being handed out and the one decoded ahead of it
