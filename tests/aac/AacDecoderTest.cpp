@@ -173,17 +173,18 @@ TEST_F(AacDecoderTest, SeekDropsHeldInputAndStartsTheHistoryAfresh) {
     EXPECT_EQ(held[0].timeUs, 10000 * static_cast<int64_t>(target));
     EXPECT_EQ(held[1].timeUs, 10000 * static_cast<int64_t>(target + 1));
 
-    // From the second output on it is what a decoder started at the target
-    // gives, whatever was decoded before the seek.
+    // The output is what a decoder started at the target gives, whatever
+    // was decoded before the seek.
     sp<ScriptedSource> fresh = new ScriptedSource(aacTrackFormat(44100, lc().config));
     fresh->add(Step::timed(lc().units[target], 0));
     fresh->add(Step::timed(lc().units[target + 1], 1));
     sp<MediaSource> reference = aacDecoder(fresh);
     ASSERT_EQ(reference->start(), OK);
-    readOnce(reference);
-    const std::vector<int16_t> second = readOnce(reference).pcm;
-    EXPECT_EQ(held[1].pcm, second);
-    EXPECT_EQ(later[1].pcm, second);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<int16_t> expected = readOnce(reference).pcm;
+        EXPECT_EQ(held[i].pcm, expected) << "output " << i;
+        EXPECT_EQ(later[i].pcm, expected) << "output " << i;
+    }
 }
 
 TEST_F(AacDecoderTest, RestartAfterStopDecodesTheSameAgain) {

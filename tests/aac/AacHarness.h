@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AacStreams.h"
+#include "AdtsStreams.h"
 #include "ScriptedSource.h"
 #include "framework/MediaSource.h"
 

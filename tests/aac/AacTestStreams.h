@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AacStreams.h"
+#include "AdtsStreams.h"
 
 namespace kztest {
 

@@ -1,4 +1,4 @@
-#include "AacStreams.h"
+#include "AdtsStreams.h"
 
 #include <gtest/gtest.h>
 
