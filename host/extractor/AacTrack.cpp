@@ -110,7 +110,8 @@ public:
         }
         // An ADTS header carries the core rate and channel configuration,
         // which a device's ADTS reader announces.
-        const int rateIndex = ((mConfig[0] & 0x07) << 1) | (mConfig.size() > 1 ? mConfig[1] >> 7 : 0);
+        const int rateIndex =
+            ((mConfig[0] & 0x07) << 1) | (mConfig.size() > 1 ? mConfig[1] >> 7 : 0);
         const int channels = mConfig.size() > 1 ? (mConfig[1] >> 3) & 0x0F : 0;
         if (rateIndex < 12) mSampleRate = kSamplingFrequencies[rateIndex];
         if (channels > 0 && channels < 7) mChannels = channels;
@@ -211,9 +212,8 @@ bool acceptsAacTrack(const TrackContext& track) {
 
 std::unique_ptr<TrackPackager> createAacTrack(const TrackContext& track, std::string* error) {
     const AVCodecParameters* par = track.stream->codecpar;
-    const uint32_t bitRate = par->bit_rate > 0 && par->bit_rate <= UINT32_MAX
-                                 ? static_cast<uint32_t>(par->bit_rate)
-                                 : 0;
+    const uint32_t bitRate =
+        par->bit_rate > 0 && par->bit_rate <= UINT32_MAX ? static_cast<uint32_t>(par->bit_rate) : 0;
     if (!isAdts(track)) {
         if (par->extradata_size <= 0) {
             *error = "the AAC track has no AudioSpecificConfig";

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -22,12 +24,16 @@ const char* kSignal =
 
 bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-std::string encodeAdts(const std::string& name, int seconds, const std::string& options) {
-    const std::string path = testing::TempDir() + "kz_aac_" + name + ".aac";
+std::string encodeAac(const std::string& fileName, double seconds, const std::string& options) {
+    const std::string path = testing::TempDir() + "kz_aac_" + fileName;
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" +
                                 std::string(kSignal) + "\" -t " + std::to_string(seconds) +
-                                " -c:a aac -aac_pns 0 " + options + " -f adts '" + path + "'";
+                                " -c:a aac -aac_pns 0 " + options + " '" + path + "'";
     return runCommand(command) ? path : "";
+}
+
+std::string encodeAdts(const std::string& name, int seconds, const std::string& options) {
+    return encodeAac(name + ".aac", seconds, options);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -82,6 +88,31 @@ std::vector<int16_t> ffmpegDecode(const std::string& path, const std::string& in
     }
     std::remove(pcm.c_str());
     return samples;
+}
+
+bool readWav(const std::string& path, WavFile* wav) {
+    const std::vector<uint8_t> bytes = readFile(path);
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     bytes[at + 3] << 24);
+    };
+    if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0) return false;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const uint32_t size = u32(pos + 4);
+        const size_t body = pos + 8;
+        if (memcmp(&bytes[pos], "fmt ", 4) == 0 && body + 16 <= bytes.size()) {
+            wav->channels = bytes[body + 2] | bytes[body + 3] << 8;
+            wav->sampleRate = static_cast<int>(u32(body + 4));
+        } else if (memcmp(&bytes[pos], "data", 4) == 0) {
+            const size_t length = std::min<size_t>(size, bytes.size() - body);
+            wav->samples.resize(length / 2);
+            memcpy(wav->samples.data(), &bytes[body], wav->samples.size() * 2);
+            return wav->channels > 0;
+        }
+        pos = body + size + (size & 1);
+    }
+    return false;
 }
 
 std::vector<uint8_t> esdsAround(const std::vector<uint8_t>& config) {
