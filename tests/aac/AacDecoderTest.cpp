@@ -53,7 +53,7 @@ TEST_P(AacConfigKeyTest, EveryUnitIsOneStampedFrameWithinTwoLsbOfAnIndependentDe
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(decoder->stop(), OK);
 
-    const std::vector<int16_t> reference = ffmpegDecode(lcStereo44100().path);
+    const std::vector<int16_t> reference = referencePcm(lcStereo44100().path);
     ASSERT_EQ(pcm.size(), reference.size());
     EXPECT_LE(maxDifference(pcm.data(), reference.data(), pcm.size()), 2);
 
@@ -276,7 +276,7 @@ TEST_F(AacSurroundTest, FiveOneIsMixedToTheFrontPair) {
     EXPECT_EQ(channels, 2);
 
     // The reference's six channels come in the order FL FR FC LFE BL BR.
-    const std::vector<int16_t> six = ffmpegDecode(lcSurround48000().path);
+    const std::vector<int16_t> six = referencePcm(lcSurround48000().path);
     ASSERT_EQ(six.size() / 6, pcm.size() / 2);
     std::vector<int16_t> mixed(pcm.size());
     for (size_t i = 0; i < mixed.size() / 2; ++i) {

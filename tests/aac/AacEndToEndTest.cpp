@@ -2,12 +2,13 @@
 // independent decodes: ffmpeg for the engine's streams, the faad command for
 // the streams the engine refuses, the conformance package's own reference.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "AdtsStreams.h"
+#include "EndToEnd.h"
 
 using namespace kztest;
 
@@ -17,20 +18,20 @@ namespace {
 constexpr int kMaxDifference = 2;
 
 struct Decoded {
-    int exitStatus = -1;  // the command's exit code, or 128 + signal
-    WavFile wav;
+    CommandResult run;
+    WavData wav;
 };
 
-Decoded kzdecode(const std::string& input, const std::string& arguments = "") {
-    static int run = 0;
-    const std::string out = testing::TempDir() + "kz_aac_out_" + std::to_string(run++) + ".wav";
-    const std::string command = std::string("'") + KZ_BUILD_DIR + "/kzdecode' '" + input +
-                                "' -q -o '" + out + "' " + arguments + " 2>/dev/null";
+Decoded kzdecode(const std::string& input, const std::vector<std::string>& arguments = {}) {
+    TempDir dir;
+    std::vector<std::string> args = {input, "-q", "-o", dir.file("out.wav")};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     Decoded d;
-    const int status = std::system(command.c_str());
-    d.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (d.exitStatus == 0) readWav(out, &d.wav);
-    std::remove(out.c_str());
+    d.run = runKzdecode(args);
+    std::string error;
+    if (d.run.exitCode == 0) {
+        EXPECT_TRUE(readWav16(dir.file("out.wav"), &d.wav, &error)) << error;
+    }
     return d;
 }
 
@@ -40,18 +41,15 @@ bool isAdts(const std::string& path) {
 
 // Every access unit decoded, priming kept (raw ADTS has no edit list).
 std::vector<int16_t> untrimmedReference(const std::string& path) {
-    return ffmpegDecode(path, isAdts(path) ? "" : "-ignore_editlist 1");
+    return referencePcm(path, isAdts(path) ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"-ignore_editlist", "1"});
 }
 
 int channelsOf(const std::string& path) {
-    const std::string out = path + ".channels";
-    runCommand("ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 '" +
-               path + "' > '" + out + "'");
-    std::ifstream in(out);
-    int channels = 0;
-    in >> channels;
-    std::remove(out.c_str());
-    return channels;
+    const CommandResult r =
+        runCommand({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                    "stream=channels", "-of", "csv=p=0", path});
+    return r.exitCode == 0 ? atoi(r.out.c_str()) : 0;
 }
 
 // The reference in the decoder's two output channels: mono doubled, and for
@@ -75,18 +73,17 @@ std::vector<int16_t> asDecoderOutput(const std::vector<int16_t>& reference, int 
     return out;
 }
 
-void expectMatchesIndependentDecode(const std::string& path, const std::string& arguments = "") {
-    const Decoded ours = kzdecode(path, arguments);
-    ASSERT_EQ(ours.exitStatus, 0) << path;
+void expectMatchesIndependentDecode(const std::string& path) {
+    const Decoded ours = kzdecode(path);
+    ASSERT_EQ(ours.run.exitCode, 0) << path << ": " << ours.run.err;
     EXPECT_EQ(ours.wav.channels, 2);
     const int channels = channelsOf(path);
     ASSERT_TRUE(channels == 1 || channels == 2 || channels == 6) << channels;
     const std::vector<int16_t> reference = asDecoderOutput(untrimmedReference(path), channels);
     ASSERT_FALSE(reference.empty()) << path;
-    ASSERT_EQ(ours.wav.samples.size(), reference.size()) << path << ": frame counts differ";
-    EXPECT_LE(maxDifference(ours.wav.samples.data(), reference.data(), reference.size()),
-              kMaxDifference)
-        << path;
+    const SampleComparison c = compareSamples(reference, ours.wav.samples);
+    EXPECT_EQ(c.actualCount, c.expectedCount) << path << ": frame counts differ";
+    EXPECT_LE(c.maxAbsDiff, kMaxDifference) << path << ": " << describe(c);
 }
 
 struct Encoding {
@@ -133,8 +130,8 @@ TEST(AacEndToEnd, BareConfigurationDecodesLikeTheDescriptor) {
     const std::string path = encodeAac("lc_stereo_32000_raw.m4a", 1, "-ar 32000 -ac 2");
     if (path.empty()) GTEST_SKIP() << "ffmpeg could not encode";
     const Decoded esds = kzdecode(path);
-    const Decoded raw = kzdecode(path, "--aac-config raw");
-    ASSERT_EQ(raw.exitStatus, 0);
+    const Decoded raw = kzdecode(path, {"--aac-config", "raw"});
+    ASSERT_EQ(raw.run.exitCode, 0);
     ASSERT_FALSE(raw.wav.samples.empty());
     EXPECT_EQ(raw.wav.samples, esds.wav.samples);
 }
@@ -144,22 +141,15 @@ TEST(AacEndToEnd, MainProfileIsIdenticalToTheFaadCommand) {
         encodeAac("main_stereo_48000.m4a", 2, "-profile:a aac_main -ar 48000 -ac 2");
     if (path.empty()) GTEST_SKIP() << "ffmpeg could not encode";
     const Decoded ours = kzdecode(path);
-    ASSERT_EQ(ours.exitStatus, 0);
+    ASSERT_EQ(ours.run.exitCode, 0);
     EXPECT_EQ(ours.wav.sampleRate, 48000);
-
-    const std::string raw = path + ".faad.raw";
-    ASSERT_TRUE(runCommand("faad -q -f 2 -o '" + raw + "' '" + path + "' >/dev/null 2>&1"));
-    const std::vector<uint8_t> bytes = readFile(raw);
-    std::vector<int16_t> reference(bytes.size() / 2);
-    memcpy(reference.data(), bytes.data(), reference.size() * 2);
+    const std::vector<int16_t> reference = faadPcm(path);
     // The library's first frame is empty in both, so the outputs line up.
     ASSERT_GT(reference.size(), 2048u * 50);
     EXPECT_EQ(ours.wav.samples, reference);
 }
 
 class CorpusStreams : public ::testing::TestWithParam<const char*> {};
-
-std::string corpusPath(const std::string& name) { return std::string(KZ_CORPUS_DIR) + "/" + name; }
 
 TEST_P(CorpusStreams, MatchWithinTwoLsbFrameForFrame) {
     const std::string path = corpusPath(GetParam());
@@ -189,10 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AacEndToEnd, ImplicitSbrTrackReportsItsRateChangeOnce) {
     const std::string path = corpusPath("he-aac-v2/ct_decodercheck/File2.mp4");
     if (!std::ifstream(path).good()) GTEST_SKIP() << "corpus file not found: " << path;
-    const std::string trace = testing::TempDir() + "kz_aac_trace.txt";
-    ASSERT_TRUE(runCommand(std::string("'") + KZ_BUILD_DIR + "/kzdecode' '" + path +
-                           "' -q --trace > '" + trace + "' 2>/dev/null"));
-    std::ifstream in(trace);
+    const CommandResult r = runKzdecode({path, "-q", "--trace"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line) && lines.size() < 3;) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
@@ -205,14 +194,15 @@ TEST(AacEndToEnd, ConformanceReferenceWithinTheK15Level) {
     const std::string path = corpusPath("he-aac-v2/ct_decodercheck/sbr_i-ps_i.mp4");
     const std::string wav = corpusPath("he-aac-v2/ct_decodercheck/aacPlusv2.wav");
     if (!std::ifstream(path).good()) GTEST_SKIP() << "corpus file not found: " << path;
-    WavFile reference;
-    ASSERT_TRUE(readWav(wav, &reference));
+    WavData reference;
+    std::string error;
+    ASSERT_TRUE(readWav16(wav, &reference, &error)) << error;
     const Decoded ours = kzdecode(path);
-    ASSERT_EQ(ours.exitStatus, 0);
+    ASSERT_EQ(ours.run.exitCode, 0);
 
     // The plugin keeps the priming an edit list would trim: skip it.
     const int64_t primingSamples = static_cast<int64_t>(untrimmedReference(path).size()) -
-                                   static_cast<int64_t>(ffmpegDecode(path).size());
+                                   static_cast<int64_t>(referencePcm(path).size());
     ASSERT_GE(primingSamples, 0);
     const size_t priming = static_cast<size_t>(primingSamples);
     ASSERT_GE(ours.wav.samples.size(), priming + reference.samples.size());
@@ -231,7 +221,7 @@ TEST(AacEndToEnd, BrokenFilesEndCleanly) {
         const std::string path = corpusPath(name);
         if (!std::ifstream(path).good()) GTEST_SKIP() << "corpus file not found: " << path;
         const Decoded d = kzdecode(path);
-        EXPECT_TRUE(d.exitStatus == 0 || d.exitStatus == 1) << name << ": " << d.exitStatus;
+        EXPECT_TRUE(d.run.exitCode == 0 || d.run.exitCode == 1) << name << ": " << d.run.exitCode;
     }
 }
 

@@ -63,13 +63,7 @@ TEST(AacFaadTest, WholeMainStreamIsIdenticalToTheFaadCommand) {
     ASSERT_EQ(decoder->start(), OK);
     const std::vector<int16_t> pcm = decodeToEnd(decoder);
 
-    const std::string raw = main.path + ".faad.raw";
-    ASSERT_TRUE(runCommand("faad -q -f 2 -o '" + raw + "' '" + main.path + "' >/dev/null 2>&1"));
-    const std::vector<uint8_t> bytes = readFile(raw);
-    std::vector<int16_t> reference(bytes.size() / 2);
-    for (size_t i = 0; i < reference.size(); ++i) {
-        reference[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
+    const std::vector<int16_t> reference = faadPcm(main.path);
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(pcm, reference);
 }

@@ -8,7 +8,7 @@ namespace {
 
 EncodedStream encode(const std::string& name, int seconds, const std::string& options) {
     EncodedStream s;
-    s.path = encodeAdts(name, seconds, options);
+    s.path = encodeAac(name + ".aac", seconds, options);
     if (!s.path.empty()) s.stream = splitAdts(s.path);
     return s;
 }

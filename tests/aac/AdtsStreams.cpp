@@ -1,13 +1,13 @@
 #include "AdtsStreams.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+
+#include "EndToEnd.h"
 
 namespace kztest {
 
@@ -16,24 +16,39 @@ namespace {
 // A tone per channel with a little noise, so that every tool of the coder
 // has something to do.
 const char* kSignal =
-    "aevalsrc='0.4*sin(2*PI*440*t)+0.05*(random(0)-0.5)|0.3*sin(2*PI*660*t)+0.2*sin(2*PI*5000*t)"
+    "aevalsrc=0.4*sin(2*PI*440*t)+0.05*(random(0)-0.5)|0.3*sin(2*PI*660*t)+0.2*sin(2*PI*5000*t)"
     "|0.3*sin(2*PI*330*t)|0.1*sin(2*PI*60*t)|0.2*sin(2*PI*880*t)|0.2*sin(2*PI*1200*t)"
-    "|0.2*sin(2*PI*250*t)|0.2*sin(2*PI*3000*t)':s=48000";
+    "|0.2*sin(2*PI*250*t)|0.2*sin(2*PI*3000*t):s=48000";
+
+const TempDir& fixtures() {
+    static const TempDir dir;
+    return dir;
+}
 
 }  // namespace
 
-bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 std::string encodeAac(const std::string& fileName, double seconds, const std::string& options) {
-    const std::string path = testing::TempDir() + "kz_aac_" + fileName;
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" +
-                                std::string(kSignal) + "\" -t " + std::to_string(seconds) +
-                                " -c:a aac -aac_pns 0 " + options + " '" + path + "'";
-    return runCommand(command) ? path : "";
-}
-
-std::string encodeAdts(const std::string& name, int seconds, const std::string& options) {
-    return encodeAac(name + ".aac", seconds, options);
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     kSignal,
+                                     "-t",
+                                     std::to_string(seconds),
+                                     "-c:a",
+                                     "aac",
+                                     "-aac_pns",
+                                     "0"};
+    std::istringstream words(options);
+    for (std::string word; words >> word;) argv.push_back(word);
+    const std::string path = fixtures().file(fileName);
+    argv.push_back(path);
+    std::string error;
+    return makeFixture(argv, &error) ? path : "";
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -76,43 +91,19 @@ AacUnits splitAdts(const std::string& path) {
     return out;
 }
 
-std::vector<int16_t> ffmpegDecode(const std::string& path, const std::string& inputOptions) {
-    const std::string pcm = path + ".ffmpeg.s16";
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + inputOptions +
-                                " -i '" + path + "' -f s16le '" + pcm + "'";
-    if (!runCommand(command)) return {};
-    const std::vector<uint8_t> bytes = readFile(pcm);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    std::remove(pcm.c_str());
+std::vector<int16_t> referencePcm(const std::string& path,
+                                  const std::vector<std::string>& inputArgs) {
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!ffmpegDecode(path, inputArgs, &samples, &error)) samples.clear();
     return samples;
 }
 
-bool readWav(const std::string& path, WavFile* wav) {
-    const std::vector<uint8_t> bytes = readFile(path);
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                     bytes[at + 3] << 24);
-    };
-    if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0) return false;
-    size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const uint32_t size = u32(pos + 4);
-        const size_t body = pos + 8;
-        if (memcmp(&bytes[pos], "fmt ", 4) == 0 && body + 16 <= bytes.size()) {
-            wav->channels = bytes[body + 2] | bytes[body + 3] << 8;
-            wav->sampleRate = static_cast<int>(u32(body + 4));
-        } else if (memcmp(&bytes[pos], "data", 4) == 0) {
-            const size_t length = std::min<size_t>(size, bytes.size() - body);
-            wav->samples.resize(length / 2);
-            memcpy(wav->samples.data(), &bytes[body], wav->samples.size() * 2);
-            return wav->channels > 0;
-        }
-        pos = body + size + (size & 1);
-    }
-    return false;
+std::vector<int16_t> faadPcm(const std::string& path) {
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!referenceDecode({"faad", "-q", "-f", "2", "-w", path}, &samples, &error)) samples.clear();
+    return samples;
 }
 
 std::vector<uint8_t> esdsAround(const std::vector<uint8_t>& config) {
