@@ -1,4 +1,5 @@
-// Steady-state decoding allocates nothing, in either mode.
+// Steady-state decoding allocates nothing of its own: FAAD mode nothing at all,
+// the engine nothing beyond what libavcodec allocates for each packet.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -7,10 +8,12 @@ extern "C" {
 
 #include "AacHarness.h"
 #include "AacTestStreams.h"
-#include "AllocationCounter.h"
 
 using namespace android;
 using namespace kztest;
+
+#ifdef KZ_COUNT_ALLOCATIONS
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -65,18 +68,9 @@ uint64_t allocationsOfSteadyReads(const EncodedStream& encoded, int32_t rate) {
     return allocations;
 }
 
-class AacAllocationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifndef KZ_COUNT_ALLOCATIONS
-        GTEST_SKIP() << "allocation counting is off in sanitized builds";
-#endif
-    }
-};
-
 // The engine stands on libavcodec, which allocates per packet; the decoder
 // and the engine add nothing to that.
-TEST_F(AacAllocationTest, EngineFramesAllocateNoMoreThanTheCodecLibrary) {
+TEST(AacAllocationTest, EngineFramesAllocateNoMoreThanTheCodecLibrary) {
     for (const EncodedStream* s : {&lcStereo44100(), &lcSurround48000()}) {
         if (s->stream.units.size() < 60) GTEST_SKIP() << "ffmpeg could not encode";
         const uint64_t floor = allocationsOfBareCodec(s->stream);
@@ -87,9 +81,17 @@ TEST_F(AacAllocationTest, EngineFramesAllocateNoMoreThanTheCodecLibrary) {
     }
 }
 
-TEST_F(AacAllocationTest, FaadFramesAllocateNothing) {
+TEST(AacAllocationTest, FaadFramesAllocateNothing) {
     if (mainStereo48000().stream.units.size() < 60) GTEST_SKIP() << "ffmpeg could not encode";
     EXPECT_EQ(allocationsOfSteadyReads(mainStereo48000(), 48000), 0u);
 }
 
 }  // namespace
+
+#else
+
+TEST(AacAllocationTest, NeedsTheAllocationCounter) {
+    GTEST_SKIP() << "allocation counting is off in sanitized builds";
+}
+
+#endif
