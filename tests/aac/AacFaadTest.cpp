@@ -179,3 +179,36 @@ TEST(AacFaadTest, ConfigurationNeitherDecoderTakesEndsTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AacFaadTest, SeekDropsHeldInputAndKeepsTheLibraryRunning) {
+    const EncodedStream& main = mainStereo48000();
+    skipUnlessEncoded(main);
+    sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(48000, main.stream.config));
+    std::vector<uint8_t> first;
+    for (size_t i = 0; i < 4; ++i) {
+        first.insert(first.end(), main.stream.units[i].begin(), main.stream.units[i].end());
+    }
+    source->add(Step::timed(first, 0));
+    for (size_t i = 4; i < 30; ++i) source->add(Step::timed(main.stream.units[i], 10000 * i));
+    source->onSeek(250000, 20);  // unit 23
+    sp<MediaSource> decoder = aacDecoder(source);
+    ASSERT_EQ(decoder->start(), OK);
+    readOnce(decoder);
+    readOnce(decoder);
+    ASSERT_EQ(source->outstanding(), 1);
+
+    MediaSource::ReadOptions seek;
+    seek.setSeekTo(250000);
+    ReadResult r = readOnce(decoder, &seek);
+    ASSERT_EQ(r.status, OK);
+    EXPECT_EQ(r.timeUs, 230000);
+    EXPECT_TRUE(source->reads().back().seek);
+    // The library is not reset: its history runs on, and the unit after the
+    // seek gives a full frame at once.
+    EXPECT_EQ(r.pcm.size(), 2048u);
+    EXPECT_EQ(readOnce(decoder).timeUs, 240000);
+}
+
+}  // namespace
