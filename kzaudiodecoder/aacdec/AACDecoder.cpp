@@ -83,7 +83,7 @@ void AACDecoder::clearExternal() {
 status_t AACDecoder::initCheck() {
     clearExternal();
     mEngineState = malloc(PVMP4AudioDecoderGetMemRequirements());
-    if (mEngineState == nullptr || PVMP4AudioDecoderInitLibrary(mExternal, mEngineState) != 0) {
+    if (mEngineState == nullptr || !initEngineState()) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "Failed to initialize MP4 audio decoder");
         return UNKNOWN_ERROR;
     }
@@ -126,10 +126,18 @@ status_t AACDecoder::configure(const uint8_t* config, size_t length) {
     return initFaad(mConfig.data(), mConfig.size());
 }
 
+bool AACDecoder::initEngineState() {
+    if (PVMP4AudioDecoderInitLibrary(mExternal, mEngineState) == 0) return true;
+    // A block the engine did not take holds nothing to release.
+    free(mEngineState);
+    mEngineState = nullptr;
+    return false;
+}
+
 bool AACDecoder::restartEngine() {
     PVMP4AudioDecoderReleaseLibrary(mEngineState);
     clearExternal();
-    if (PVMP4AudioDecoderInitLibrary(mExternal, mEngineState) != 0) return false;
+    if (!initEngineState()) return false;
     mExternal->inputBuffer = mConfig.data();
     mExternal->inputLength = static_cast<int32_t>(mConfig.size());
     return PVMP4AudioDecoderConfig(mExternal, mEngineState) == 0;

@@ -38,6 +38,8 @@ private:
     status_t configure(const uint8_t* config, size_t length);
     status_t initFaad(const uint8_t* config, size_t length);
     void clearExternal();
+    // Prepares the allocated engine block; on failure the block is freed.
+    bool initEngineState();
     // Sets the engine up again on the stored configuration, as construction
     // did: the history of every decoding tool is gone.
     bool restartEngine();
