@@ -102,26 +102,45 @@ TEST(AacFaadTest, SurroundKeepsSixChannels) {
 }
 
 TEST(AacFaadTest, MoreThanSixChannelsPlayAsTimedSilence) {
-    const EncodedStream& octal = mainOctal48000();
-    skipUnlessEncoded(octal);
-    sp<MediaSource> decoder = aacDecoder(
-        unitSource(aacTrackFormat(48000, octal.stream.config), octal.stream, 1024, 48000));
-    const int32_t channels = formatValue(decoder, kKeyChannelCount);
-    EXPECT_GT(channels, 6);
-    ASSERT_EQ(decoder->start(), OK);
-    readOnce(decoder);  // the library's empty first frame
-    for (size_t i = 1; i < 5; ++i) {
-        LogCapture log;
-        ReadResult r = readOnce(decoder);
-        ASSERT_EQ(r.status, OK);
-        EXPECT_TRUE(log.contains(5, "AACDecoder", "Now do not support channels > 6.\n"));
-        EXPECT_TRUE(log.contains(6, "AACDecoder", "NeAACDecDecode error: error = 255.\n"));
-        EXPECT_TRUE(
-            log.contains(6, "AACDecoder", "AAC decoder returned error 10, substituting silence"));
-        // Twice the reported samples of eight channels, all zero; the time
-        // advances by the frame's 1024 samples per channel.
-        EXPECT_EQ(r.pcm, std::vector<int16_t>(8 * 1024, 0));
-        EXPECT_EQ(r.timeUs, static_cast<int64_t>(i) * 1024 * 1000000 / 48000);
+    struct Case {
+        const EncodedStream* encoded;
+        int32_t trackRate;
+        size_t silentSamples;     // twice the reported samples in bytes, within the buffer
+        int64_t samplesPerFrame;  // per channel, at the library's 48000 Hz
+    };
+    // Eight channels of 1024 samples fit the output buffer; with the rate
+    // doubled for implicit SBR, 2048 do not, and the silence is cut to the
+    // whole frames that fit.
+    const Case cases[] = {
+        {&mainOctal48000(), 48000, 8 * 1024, 1024},
+        {&mainOctal24000(), 24000, 24576 / 2, 2048},
+    };
+    for (const Case& c : cases) {
+        skipUnlessEncoded(*c.encoded);
+        // Every unit stamped alike, so that the times run on from the
+        // frames' own lengths (each silent frame drops its buffer).
+        sp<ScriptedSource> source =
+            new ScriptedSource(aacTrackFormat(c.trackRate, c.encoded->stream.config));
+        for (size_t i = 0; i < 5; ++i) source->add(Step::timed(c.encoded->stream.units[i], 7000));
+        sp<MediaSource> decoder = aacDecoder(source);
+        EXPECT_GT(formatValue(decoder, kKeyChannelCount), 6);
+        EXPECT_EQ(formatValue(decoder, kKeySampleRate), 48000);
+        ASSERT_EQ(decoder->start(), OK);
+        readOnce(decoder);  // the library's empty first frame
+        for (size_t i = 1; i < 5; ++i) {
+            LogCapture log;
+            ReadResult r = readOnce(decoder);
+            ASSERT_EQ(r.status, OK);
+            EXPECT_TRUE(log.contains(5, "AACDecoder", "Now do not support channels > 6.\n"));
+            EXPECT_TRUE(log.contains(6, "AACDecoder", "NeAACDecDecode error: error = 255.\n"));
+            EXPECT_TRUE(log.contains(6, "AACDecoder",
+                                     "AAC decoder returned error 10, substituting silence"));
+            EXPECT_EQ(r.pcm, std::vector<int16_t>(c.silentSamples, 0)) << c.encoded->path;
+            // The time advances by the frame's samples per channel.
+            EXPECT_EQ(r.timeUs,
+                      7000 + static_cast<int64_t>(i - 1) * c.samplesPerFrame * 1000000 / 48000)
+                << c.encoded->path;
+        }
     }
 }
 

@@ -50,6 +50,12 @@ const EncodedStream& mainOctal48000() {
     return s;
 }
 
+const EncodedStream& mainOctal24000() {
+    static const EncodedStream s = encode(
+        "main_octal_24000", 1, "-profile:a aac_main -ar 24000 -af aformat=channel_layouts=7.1");
+    return s;
+}
+
 const EncodedStream& implicitSbrPs() {
     static const EncodedStream s = [] {
         EncodedStream e;

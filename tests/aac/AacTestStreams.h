@@ -18,6 +18,7 @@ const EncodedStream& mainStereo48000();    // AAC Main, 48000 Hz, stereo, 2 s
 const EncodedStream& mainMono44100();      // AAC Main, 44100 Hz, mono, 1 s
 const EncodedStream& mainSurround48000();  // AAC Main, 48000 Hz, 5.1, 1 s
 const EncodedStream& mainOctal48000();     // AAC Main, 48000 Hz, 7.1, 1 s
+const EncodedStream& mainOctal24000();     // AAC Main, 24000 Hz, 7.1, 1 s
 
 // The corpus's implicitly signalled HE-AACv2 stream in ADTS framing;
 // empty when the corpus is absent.
