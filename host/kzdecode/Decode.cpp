@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "Progress.h"
@@ -39,8 +40,11 @@ OutputFormat formatOf(MediaSource* decoder) {
 }
 
 std::string refusalReason(const std::string& name) {
+    // A default no one sets tells an unset property from an empty one.
+    static const char kUnset[] = "\x01unset";
     char value[PROPERTY_VALUE_MAX];
-    const bool set = property_get("media.decoder.cfg", value, nullptr) > 0;
+    property_get("media.decoder.cfg", value, kUnset);
+    const bool set = strcmp(value, kUnset) != 0;
     std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
     if (set) {
         reason += std::string("not enabled by \"media.decoder.cfg\" (\"") + value +
