@@ -56,10 +56,10 @@ std::string refusalReason(const std::string& name) {
 }
 
 // The decoder's life from start to stop, with what it produced.
-class Session {
+class DecodeRun {
 public:
-    Session(const CommandLine& line, const std::string& name, const sp<MediaSource>& decoder,
-            int64_t durationUs)
+    DecodeRun(const CommandLine& line, const std::string& name, const sp<MediaSource>& decoder,
+              int64_t durationUs)
         : mLine(line),
           mName(name),
           mDecoder(decoder),
@@ -67,7 +67,7 @@ public:
           mFrames(0),
           mStarted(false) {}
 
-    ~Session() {
+    ~DecodeRun() {
         if (mStarted) mDecoder->stop();
     }
 
@@ -198,15 +198,15 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory) {
     decoder->getFormat()->findCString(android::kKeyDecoderComponent, &component);
     const std::string componentName = component;
 
-    Session session(line, name, decoder, durationUs);
-    if (!session.run()) return kExitFailure;
+    DecodeRun decodeRun(line, name, decoder, durationUs);
+    if (!decodeRun.run()) return kExitFailure;
     fflush(stdout);
 
     if (!line.quiet) {
         const double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        printSummary(name, componentName, session.format().sampleRate, session.format().channels,
-                     session.frames(), wallSeconds);
+        printSummary(name, componentName, decodeRun.format().sampleRate,
+                     decodeRun.format().channels, decodeRun.frames(), wallSeconds);
     }
     return kExitSuccess;
 }
