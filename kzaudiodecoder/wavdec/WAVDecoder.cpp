@@ -279,6 +279,11 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
             err = takeUpDescription();
             if (err == INFO_FORMAT_CHANGED) return err;
             if (err != OK) {
+                // A refused description ends the stream: its payload is of no use.
+                if (mInputBuffer) {
+                    mInputBuffer->release();
+                    mInputBuffer = nullptr;
+                }
                 mFailure = err;
                 return err;
             }

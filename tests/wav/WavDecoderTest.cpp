@@ -203,6 +203,8 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
         {"a chunk too large to output", wavInfo(1, 300, 44100, 16)},
     };
     for (const Case& c : cases) {
+        // In-band first; then from the track metadata, where the payload
+        // buffer read for it must not stay held.
         WavHarness h(trackFormat(2, 44100));
         h.source->add(Step::buffer(c.info));
         h.source->add(Step::timed(counting(8192), 0));
@@ -210,6 +212,14 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
         EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what;
         EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what << " (a later read)";
         EXPECT_EQ(0, h.source->outstanding()) << c.what;
+
+        // A short metadata record is taken as far as it goes.
+        if (c.info.size() < 20) continue;
+        WavHarness fromMeta(trackFormat(2, 44100, &c.info));
+        fromMeta.source->add(Step::timed(counting(8192), 0));
+        fromMeta.startDecoder();
+        EXPECT_EQ(UNKNOWN_ERROR, fromMeta.read().status) << c.what << " (metadata)";
+        EXPECT_EQ(0, fromMeta.source->outstanding()) << c.what << " (metadata)";
     }
 }
 
