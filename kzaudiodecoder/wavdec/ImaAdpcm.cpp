@@ -56,6 +56,25 @@ constexpr StepTables makeStepTables() {
 
 constexpr StepTables kTables = makeStepTables();
 
+// The row after both codes of one byte, keyed by row x 16 plus the byte:
+// the index chain then advances a byte, two samples, per load.
+struct ByteTables {
+    uint16_t nextRow[kStepCount * 256];
+};
+
+constexpr ByteTables makeByteTables() {
+    ByteTables t{};
+    for (int index = 0; index < kStepCount; ++index) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const int mid = nextIndex(index, byte & 15);
+            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(nextIndex(mid, byte >> 4) * 16);
+        }
+    }
+    return t;
+}
+
+constexpr ByteTables kByteTables = makeByteTables();
+
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 
 int16_t readLe16(const char* p) {
@@ -70,34 +89,42 @@ struct Channel {
     short* out;
 };
 
-inline void decodeCode(unsigned code, Channel& ch) {
-    const unsigned at = ch.row + code;
-    ch.predictor = clamp16(ch.predictor + kTables.diff[at]);
-    ch.row = kTables.nextRow[at];
+// Decodes both codes of one byte, low nibble first. The clamps are rare,
+// so the common path adds the two differences without them and the rare
+// one redoes the sums clamped.
+inline void decodeByte(unsigned byte, Channel& ch, short* out) {
+    const unsigned row = ch.row;
+    const unsigned first = row + (byte & 15);
+    const int diff1 = kTables.diff[first];
+    const int diff2 = kTables.diff[kTables.nextRow[first] + (byte >> 4)];
+    ch.row = kByteTables.nextRow[row * 16 + byte];
+    int a = ch.predictor + diff1;
+    int b = a + diff2;
+    if (__builtin_expect(
+            static_cast<unsigned>(a + 32768) > 65535u || static_cast<unsigned>(b + 32768) > 65535u,
+            0)) {
+        a = clamp16(a);
+        b = clamp16(a + diff2);
+    }
+    out[0] = static_cast<short>(a);
+    out[1] = static_cast<short>(b);
+    ch.predictor = b;
 }
 
-// Decodes the eight codes of one 4-byte group, low nibble first.
+// Decodes the eight codes of one 4-byte group.
 inline void decodeGroup(const char* p, Channel& ch) {
-    uint32_t word;
-    memcpy(&word, p, 4);
-    for (int k = 0; k < 8; ++k) {
-        decodeCode((word >> (4 * k)) & 15, ch);
-        ch.out[k] = static_cast<short>(ch.predictor);
-    }
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
+    for (int k = 0; k < 4; ++k) decodeByte(b[k], ch, ch.out + 2 * k);
     ch.out += 8;
 }
 
 // Two channels' groups decoded side by side, so the two dependency chains
 // overlap.
 inline void decodeGroupPair(const char* p, Channel& a, Channel& b) {
-    uint32_t wa, wb;
-    memcpy(&wa, p, 4);
-    memcpy(&wb, p + 4, 4);
-    for (int k = 0; k < 8; ++k) {
-        decodeCode((wa >> (4 * k)) & 15, a);
-        decodeCode((wb >> (4 * k)) & 15, b);
-        a.out[k] = static_cast<short>(a.predictor);
-        b.out[k] = static_cast<short>(b.predictor);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(p);
+    for (int k = 0; k < 4; ++k) {
+        decodeByte(bytes[k], a, a.out + 2 * k);
+        decodeByte(bytes[4 + k], b, b.out + 2 * k);
     }
     a.out += 8;
     b.out += 8;

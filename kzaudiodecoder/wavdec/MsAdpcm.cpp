@@ -25,11 +25,15 @@ struct Channel {
     int sample1;  // the latest sample
     int sample2;  // the one before it
 
-    // Decodes one 4-bit code into the next sample.
+    // Decodes one 4-bit code into the next sample. Clamping is rare, so it
+    // sits behind a predicted branch off the sample chain.
     inline int decode(unsigned code) {
         const int prediction = (coeff1 * sample1 + coeff2 * sample2) >> 8;
         const int signedCode = static_cast<int>(code ^ 8) - 8;
-        const int sample = clamp16(signedCode * delta + prediction);
+        int sample = signedCode * delta + prediction;
+        if (__builtin_expect(static_cast<unsigned>(sample + 32768) > 65535u, 0)) {
+            sample = clamp16(sample);
+        }
         const int adapted = static_cast<int16_t>((kAdaptation[code] * delta) >> 8);
         delta = adapted < 16 ? 16 : adapted;
         sample2 = sample1;
