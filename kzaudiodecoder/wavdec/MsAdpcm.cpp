@@ -26,7 +26,7 @@ struct Channel {
     int sample2;  // the one before it
 
     // Decodes one 4-bit code into the next sample. Clamping is rare, so it
-    // sits behind a predicted branch off the sample chain.
+    // is tested off the sample chain and taken only when needed.
     inline int decode(unsigned code) {
         const int prediction = (coeff1 * sample1 + coeff2 * sample2) >> 8;
         const int signedCode = static_cast<int>(code ^ 8) - 8;

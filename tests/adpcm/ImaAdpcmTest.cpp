@@ -30,7 +30,7 @@ Bytes randomBlock(size_t size, const std::vector<std::pair<int16_t, int16_t>>& h
     std::mt19937 rng(seed);
     Bytes block(size);
     for (uint8_t& b : block) b = static_cast<uint8_t>(rng());
-    for (size_t c = 0; c < headers.size(); ++c) {
+    for (size_t c = 0; c < headers.size() && 4 * c + 4 <= size; ++c) {
         const uint16_t p = static_cast<uint16_t>(headers[c].first);
         const uint16_t i = static_cast<uint16_t>(headers[c].second);
         block[4 * c] = uint8_t(p);
