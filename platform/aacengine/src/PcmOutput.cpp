@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "aacengine/AacEngineUnits.h"
 
 namespace {
@@ -22,14 +20,17 @@ void writeSegment(int16_t* out, const int16_t* left, const int16_t* right, int32
 }  // namespace
 
 void aacEngineToPcm16(const float* in, int16_t* out, int32_t count) {
+    // Adding and taking away 1.5 * 2^23 rounds a float of magnitude below
+    // 2^22 to the nearest integer, ties to even, as lrintf does; clamping
+    // first gives the same result as clipping the rounded value, and the
+    // loop vectorises.
+    const float kRoundingBias = 12582912.0f;
     for (int32_t i = 0; i < count; ++i) {
-        long value = std::lrint(in[i] * 32768.0f);
-        if (value > 32767) {
-            value = 32767;
-        } else if (value < -32768) {
-            value = -32768;
-        }
-        out[i] = static_cast<int16_t>(value);
+        float scaled = in[i] * 32768.0f;
+        scaled = scaled > 32767.0f ? 32767.0f : scaled;
+        scaled = scaled < -32768.0f ? -32768.0f : scaled;
+        const float rounded = (scaled + kRoundingBias) - kRoundingBias;
+        out[i] = static_cast<int16_t>(static_cast<int32_t>(rounded));
     }
 }
 
