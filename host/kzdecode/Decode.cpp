@@ -151,6 +151,9 @@ private:
             mDecoder->stop();
             mStarted = false;
         }
+        // What was decoded before the failure stays in a complete file.
+        std::string ignored;
+        if (mWriter.isOpen()) mWriter.finish(&ignored);
         fflush(stdout);
         printError(mError);
         return false;
