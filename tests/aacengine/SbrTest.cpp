@@ -111,6 +111,26 @@ TEST(Sbr, FirstUnitsSharingOneBufferDecodeAsSeparateOnes) {
     EXPECT_EQ(together.ext.upsamplingFactor, 2);
 }
 
+// A seek keeps the SBR and PS decision and starts from no history.
+TEST(Sbr, ResetKeepsSbrAndPs) {
+    REQUIRE_CORPUS(corpus);
+    const AacTrack track = loadCorpusTrack(corpus, "File2.mp4");
+    EngineUnderTest engine;
+    EngineUnderTest fresh;
+    ASSERT_EQ(engine.configure(track.config), 0);
+    ASSERT_EQ(fresh.configure(track.config), 0);
+    for (size_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(engine.decode(track.units[i]), 0);
+    }
+    PVMP4AudioDecoderResetBuffer(engine.state);
+    ASSERT_EQ(engine.decode(track.units[50]), 0);
+    ASSERT_EQ(fresh.decode(track.units[50]), 0);
+    EXPECT_EQ(engine.pcm(), fresh.pcm());
+    EXPECT_EQ(engine.ext.upsamplingFactor, 2);
+    EXPECT_EQ(engine.ext.outputSampleRate, 44100);
+    EXPECT_EQ(engine.ext.extendedObjectType, 29);
+}
+
 // The decoder source may clear aacPlusEnabled after the second frame. The
 // codec cannot drop SBR from a running stream, and the output length the
 // caller computes stays, so the engine goes on decoding SBR.
