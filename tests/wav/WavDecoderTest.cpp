@@ -135,7 +135,7 @@ TEST(WavDecoderTest, SmallBuffersAreGatheredIntoOneChunk) {
     WavHarness h(trackFormat(1, 8000, nullptr));
     const Bytes info = wavInfo(1, 1, 8000, 16);
     h.source->add(Step::buffer(info));
-    const Bytes payload = counting(4096 * 2 + 100);
+    const Bytes payload = counting(1 + 999 + 1000 + 3000 + 4196);
     // Buffers of 1, 999 and 1000 bytes, then one that crosses the chunk end.
     size_t pos = 0;
     for (size_t n : {1u, 999u, 1000u, 3000u, 4196u}) {
