@@ -159,7 +159,13 @@ status_t WMADecoder::drain(MediaBuffer** out) {
     mExternal->inputBuffer = nullptr;
     mExternal->inputLength = 0;
     mExternal->outputBuffer = static_cast<int16_t*>(buffer->data());
-    mDecoder->ExecuteL(mExternal);
+    // A core still handing out a frame when the source ended asks for input
+    // once more before it is told of the end; a second step gets there.
+    int32_t result = CPvWMA_Decoder::kExecuteOk;
+    for (int step = 0; step < 2 && result == CPvWMA_Decoder::kExecuteOk; ++step) {
+        result = mDecoder->ExecuteL(mExternal);
+        if (mExternal->samplesDecoded != 0) break;
+    }
     if (mExternal->samplesDecoded == 0) {
         buffer->release();
         mDrained = true;
@@ -228,9 +234,15 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     if (mDecoderInitialized == 0) return takeUpDecoderInfo(buffer, out);
 
     mExternal->outputBuffer = static_cast<int16_t*>(buffer->data());
-    // A failed step leaves the stream layer to move on at the next block;
-    // the buffer carries whatever PCM came out.
-    mDecoder->ExecuteL(mExternal);
+    if (mExternal->inputLength != 0) {
+        // A failed step leaves the stream layer to move on at the next
+        // block; the buffer carries whatever PCM came out.
+        mDecoder->ExecuteL(mExternal);
+    } else {
+        // An empty buffer has nothing to decode. Handing it on would tell the
+        // core that the input has ended, which only the source's end may do.
+        mExternal->samplesDecoded = 0;
+    }
 
     if (mExternal->inputLength != 0) {
         mInputBuffer->set_range(offset + (length - mExternal->inputLength), mExternal->inputLength);
