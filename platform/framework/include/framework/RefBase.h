@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace android {
@@ -85,5 +86,14 @@ private:
 
     T* mPtr;
 };
+
+template <typename T>
+bool operator==(std::nullptr_t, const sp<T>& p) {
+    return p == nullptr;
+}
+template <typename T>
+bool operator!=(std::nullptr_t, const sp<T>& p) {
+    return p != nullptr;
+}
 
 }  // namespace android

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "framework/RefBase.h"
+
+using android::RefBase;
+using android::sp;
+
+namespace {
+
+class Counted : public RefBase {
+public:
+    explicit Counted(int* deaths) : mDeaths(deaths) {}
+
+protected:
+    ~Counted() override { ++*mDeaths; }
+
+private:
+    int* mDeaths;
+};
+
+TEST(RefBaseTest, LastStrongPointerDeletesTheObject) {
+    int deaths = 0;
+    {
+        sp<Counted> a = new Counted(&deaths);
+        sp<Counted> b = a;
+        EXPECT_EQ(2, a->getStrongCount());
+        a.clear();
+        EXPECT_EQ(0, deaths);
+        EXPECT_EQ(1, b->getStrongCount());
+    }
+    EXPECT_EQ(1, deaths);
+}
+
+TEST(RefBaseTest, MoveAndAssignmentKeepTheCountRight) {
+    int deaths = 0;
+    sp<Counted> a = new Counted(&deaths);
+    sp<Counted> moved = std::move(a);
+    EXPECT_EQ(nullptr, a);
+    EXPECT_EQ(1, moved->getStrongCount());
+    moved = moved;  // self-assignment keeps the object alive
+    EXPECT_EQ(0, deaths);
+    moved = new Counted(&deaths);
+    EXPECT_EQ(1, deaths);
+    moved = nullptr;
+    EXPECT_EQ(2, deaths);
+}
+
+TEST(RefBaseTest, CountIsThreadSafe) {
+    int deaths = 0;
+    sp<Counted> shared = new Counted(&deaths);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                sp<Counted> copy = shared;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(1, shared->getStrongCount());
+    shared.clear();
+    EXPECT_EQ(1, deaths);
+}
+
+}  // namespace
