@@ -61,14 +61,15 @@ uint32_t WMADataGetInput(tPVWMADecoderExternal* ext) {
     const bool startsBlock = offsetInBlock(ext) == 0;
     const uint32_t n =
         std::min({ext->inputLength, restOfBlock(ext), ext->chunkLength, kWmaStagingCapacity});
-    if (n == 0) {
-        ext->stagedLength = 0;
-        return kWmaInputDiscarded;
-    }
     memcpy(ext->stagingBuffer, ext->inputBuffer, n);
     ext->stagedLength = n;
     consume(ext, n);
     ext->payloadRemaining -= n;
+    // No payload ends in the buffer that holds the next one's start, so bytes
+    // past the payload's end are not a payload: its length was wrong, and
+    // the next input buffer starts afresh.
+    if (ext->payloadRemaining == 0) consume(ext, ext->inputLength);
+    if (n == 0) return kWmaInputDiscarded;
     return startsBlock ? kWmaInputNewBlock : kWmaInputContinues;
 }
 

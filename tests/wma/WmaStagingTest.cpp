@@ -128,18 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {{20480, kNew}, {9520, kCont}, {20480, kNew}, {9520, kCont}},
                     20480,
                     0},
-        // Bytes past a payload's end open the next payload.
-        StagingCase{"TwoPayloadsInOneBuffer",
-                    2230,
-                    {concat({payload(counting(100)), payload(counting(50))})},
-                    {{100, kNew}, {50, kNew}},
-                    20480,
-                    0},
+        // Bytes past a payload's end are dropped; the next buffer starts one.
+        StagingCase{
+            "BytesPastThePayloadEnd",
+            2230,
+            {concat({payload(counting(100)), payload(counting(50))}), payload(counting(70))},
+            {{100, kNew}, {70, kNew}},
+            20480,
+            0},
         StagingCase{
             "FewerThanFourBytesAtAPayloadStart", 2230, {Bytes{1, 2, 3}}, {{0, kSkip}}, 20480, 0},
-        StagingCase{"EmptyPayloadThenAPayload",
+        StagingCase{"EmptyPayload",
                     2230,
-                    {concat({le32(0), payload(counting(10))})},
+                    {concat({le32(0), counting(3)}), payload(counting(10))},
                     {{0, kSkip}, {10, kNew}},
                     20480,
                     0},
