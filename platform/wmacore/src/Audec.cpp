@@ -3,6 +3,8 @@
 // handed out in pulls of at most the requested length.
 #include "wmacore/audec.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "BlockGatherer.h"
@@ -84,7 +86,15 @@ AudecStatus receiveFrame(AudecInstance* instance, bool* gotFrame, bool* ended) {
 }
 
 // Hands the block at the start of the gathering area to the decoder.
+// What follows the block in the area is read as the decoder's padding: the
+// next block's bytes when the chunk went on, as in a packet of several
+// blocks, otherwise zeros, as after the end of a packet.
 AudecStatus sendBlock(AudecInstance* instance) {
+    BlockGatherer& gatherer = instance->gatherer;
+    const uint32_t paddingEnd = gatherer.blockSize + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (gatherer.filled < paddingEnd) {
+        memset(gatherer.area + gatherer.filled, 0, paddingEnd - gatherer.filled);
+    }
     AVPacket* packet = instance->packet;
     packet->pts = instance->openBlockTime;
     instance->openBlockTime = AV_NOPTS_VALUE;

@@ -12,16 +12,20 @@
 //   state 0 (ended)        -> nothing more comes until audecReset
 //
 // Input is gathered into whole blocks of nBlockAlign bytes: a chunk passed
-// with the new-block flag starts a block, later chunks continue it. A block
-// left incomplete when the next one starts, or when input ends, is dropped.
-// After the end-of-input flag the core hands out what it still holds and then
-// reports state 0 and status 5.
+// with the new-block flag starts a block, later chunks continue it, and bytes
+// of a chunk past the end of a block start the next one. A block left
+// incomplete when a new one starts, or when input ends, is dropped; so is a
+// continuation that no new-block chunk opened. At most nBlockAlign + 20480
+// bytes are held from the start of the open block; a chunk's bytes beyond
+// that are dropped.
 //
-// At most 20480 bytes past the start of the open block are kept; bytes of a
-// chunk beyond that are dropped.
+// After the end-of-input flag the core hands out what it still holds and then
+// reports state 0 and status 5; further bytes are refused (kAudecErrBadState)
+// until audecReset.
 //
 // A damaged block makes audecDecode answer kAudecErrBrokenBlock; the block is
-// dropped, the state is 1 and decoding goes on with the next block.
+// dropped, the state is 1 (or 2 when a further whole block is already held)
+// and decoding goes on with the next block.
 #ifndef WMACORE_AUDEC_H
 #define WMACORE_AUDEC_H
 
