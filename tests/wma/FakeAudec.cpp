@@ -35,7 +35,10 @@ AudecStatus audecInit(AudecInstance*, const WMAFormat* wmaFormat, const PCMForma
 AudecStatus audecInput(AudecInstance*, const uint8_t* data, uint32_t length, int32_t newBlock,
                        int32_t noMoreInput, int32_t, int64_t, AudecState* state, void*) {
     kztest::FakeCore& core = fakeCore();
-    core.inputs.push_back({std::vector<uint8_t>(data, data + length), newBlock, noMoreInput});
+    ++core.inputCalls;
+    if (core.recordInputs) {
+        core.inputs.push_back({std::vector<uint8_t>(data, data + length), newBlock, noMoreInput});
+    }
     if (core.failNextInput != kAudecOk) {
         const AudecStatus s = core.failNextInput;
         core.failNextInput = kAudecOk;
@@ -83,7 +86,7 @@ AudecStatus audecGetPCM(AudecInstance*, uint32_t request, uint32_t* samplesRetur
     }
     uint32_t n = core.pcmLeft < request ? core.pcmLeft : request;
     if (n > capacity) n = capacity;
-    const int16_t value = static_cast<int16_t>(core.inputs.size());
+    const int16_t value = static_cast<int16_t>(core.inputCalls);
     int16_t* out = static_cast<int16_t*>(destination);
     for (uint32_t i = 0; i < n * core.format.nChannels; ++i) out[i] = value;
     core.pcmLeft -= n;

@@ -18,7 +18,9 @@ struct FakeInput {
 // takes makes one frame of frameSamples samples (value: the chunk's index)
 // ready at the next audecDecode; after the end of input it is done.
 struct FakeCore {
-    std::vector<FakeInput> inputs;
+    std::vector<FakeInput> inputs;  // while recordInputs is set
+    bool recordInputs = true;
+    uint32_t inputCalls = 0;
     WMAFormat format{};
     PCMFormat pcm{};
     PlayerInfo player{};
