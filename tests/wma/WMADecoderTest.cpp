@@ -150,10 +150,17 @@ TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
     const WmaStream& s = sStereo.stream;
     const size_t target = 30;
     WmaHarness h(wmaTrackFormat(2, 44100));
-    h.addStream(s);
-    h.source->onSeek(1400000, 1 + target);
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    h.addPayloads(s, 0, 11);
+    // The seek comes while the first half of a payload is taken: the next
+    // input byte must start a payload again.
+    const Bytes split = payload(s.packets[11]);
+    h.source->add(Step::timed(Bytes(split.begin(), split.begin() + 300), s.timesUs[11]));
+    const size_t firstHalfEnd = h.source->position() + 12 + 1;
+    h.addPayloads(s, 11);
+    h.source->onSeek(1400000, 1 + 11 + 1 + (target - 11));
     h.startDecoder();
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(OK, h.read().status);
+    while (h.source->position() < firstHalfEnd) ASSERT_EQ(OK, h.read().status);
 
     MediaSource::ReadOptions seek;
     seek.setSeekTo(1400000);
@@ -161,6 +168,7 @@ TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
     ASSERT_EQ(OK, first.status);
     EXPECT_EQ(s.timesUs[target], first.timeUs);
     EXPECT_TRUE(h.source->reads().back().seek);
+    EXPECT_EQ(1400000, h.source->reads().back().seekTimeUs);
     Bytes afterSeek = first.bytes;
     const Bytes rest = h.readAll();
     afterSeek.insert(afterSeek.end(), rest.begin(), rest.end());
@@ -235,7 +243,6 @@ TEST_F(WMADecoderTest, RestartTakesTheDecoderInformationAgain) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(OK, h.read().status);
     EXPECT_EQ(OK, h.decoder->stop());
     EXPECT_EQ(0, h.source->outstanding());
-    h.source->onSeek(0, 0);  // (unused) keeps the script where it is
     // Skip what the first run left of its script.
     while (h.source->position() < 11) {
         MediaBuffer* b = nullptr;

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "EndToEnd.h"
+
+#include "EndToEnd.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -97,15 +101,14 @@ bool loadWma(const std::string& path, WmaStream* stream) {
 }
 
 Bytes referencePcm(const std::string& path) {
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel quiet -i \"" + path + "\" -f s16le -";
-    Bytes pcm;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return pcm;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), pipe)) > 0) pcm.insert(pcm.end(), chunk, chunk + n);
-    pclose(pipe);
+    std::vector<int16_t> samples;
+    std::string error;
+    if (!ffmpegDecode(path, {}, &samples, &error)) return {};
+    Bytes pcm(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        pcm[2 * i] = uint8_t(samples[i]);
+        pcm[2 * i + 1] = uint8_t(static_cast<uint16_t>(samples[i]) >> 8);
+    }
     return pcm;
 }
 
