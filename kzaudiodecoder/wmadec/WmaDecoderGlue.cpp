@@ -16,11 +16,11 @@ const FrameLength kFrameLengths[] = {
     {0, 512},
 };
 
+// The last row, from 0 Hz, ends the search.
 uint32_t frameSamplesFor(uint32_t sampleRate) {
-    for (const FrameLength& row : kFrameLengths) {
-        if (sampleRate >= row.fromRate) return row.samples;
-    }
-    return kFrameLengths[0].samples;
+    const FrameLength* row = kFrameLengths;
+    while (sampleRate < row->fromRate) ++row;
+    return row->samples;
 }
 
 }  // namespace
