@@ -11,19 +11,37 @@ extern "C" {
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace aactest {
 namespace {
 
-std::string scratchDir() {
-    static const std::string dir = [] {
+// A folder of this process's encoded streams, removed when the process ends.
+class ScratchDir {
+public:
+    ScratchDir() {
         char pattern[] = "/tmp/kz-aacengine-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return dir;
+        if (mkdtemp(pattern) != nullptr) {
+            mPath = pattern;
+        }
+    }
+    ~ScratchDir() {
+        if (!mPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(mPath, ignored);
+        }
+    }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+std::string scratchDir() {
+    static const ScratchDir dir;
+    return dir.path();
 }
 
 bool fileExists(const std::string& path) {

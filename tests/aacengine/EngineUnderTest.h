@@ -13,9 +13,9 @@ namespace aactest {
 // guard zone behind it.
 class EngineUnderTest {
 public:
-    static const int32_t kOutputSamples = 4096;
-    static const int32_t kGuardSamples = 256;
-    static const int16_t kGuardValue = 0x5A5A;
+    static constexpr int32_t kOutputSamples = 4096;
+    static constexpr int32_t kGuardSamples = 256;
+    static constexpr int16_t kGuardValue = 0x5A5A;
 
     explicit EngineUnderTest(bool aacPlusEnabled = true);
     ~EngineUnderTest();

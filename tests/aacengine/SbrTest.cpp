@@ -86,6 +86,51 @@ TEST(Sbr, SecondHalfOfAnUpsampledFrameGoesToOutputBufferPlus) {
     EXPECT_EQ(second[2048], 0x2222);
 }
 
+// The first frame, where SBR and PS are found, may share its buffer with
+// the units after it.
+TEST(Sbr, FirstUnitsSharingOneBufferDecodeAsSeparateOnes) {
+    REQUIRE_CORPUS(corpus);
+    const AacTrack track = loadCorpusTrack(corpus, "File2.mp4");
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < 3; ++i) {
+        buffer.insert(buffer.end(), track.units[i].begin(), track.units[i].end());
+    }
+    EngineUnderTest separate;
+    EngineUnderTest together;
+    ASSERT_EQ(separate.configure(track.config), 0);
+    ASSERT_EQ(together.configure(track.config), 0);
+    int32_t offset = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(separate.decode(track.units[i]), 0);
+        ASSERT_EQ(together.decode(buffer.data(), static_cast<int32_t>(buffer.size()), offset), 0);
+        EXPECT_EQ(together.ext.inputUsedBytes, static_cast<int32_t>(track.units[i].size()));
+        EXPECT_EQ(together.pcm(), separate.pcm()) << "unit " << i;
+        offset += together.ext.inputUsedBytes;
+    }
+    EXPECT_EQ(together.ext.extendedObjectType, 29);
+    EXPECT_EQ(together.ext.upsamplingFactor, 2);
+}
+
+// A seek keeps the SBR and PS decision and starts from no history.
+TEST(Sbr, ResetKeepsSbrAndPs) {
+    REQUIRE_CORPUS(corpus);
+    const AacTrack track = loadCorpusTrack(corpus, "File2.mp4");
+    EngineUnderTest engine;
+    EngineUnderTest fresh;
+    ASSERT_EQ(engine.configure(track.config), 0);
+    ASSERT_EQ(fresh.configure(track.config), 0);
+    for (size_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(engine.decode(track.units[i]), 0);
+    }
+    PVMP4AudioDecoderResetBuffer(engine.state);
+    ASSERT_EQ(engine.decode(track.units[50]), 0);
+    ASSERT_EQ(fresh.decode(track.units[50]), 0);
+    EXPECT_EQ(engine.pcm(), fresh.pcm());
+    EXPECT_EQ(engine.ext.upsamplingFactor, 2);
+    EXPECT_EQ(engine.ext.outputSampleRate, 44100);
+    EXPECT_EQ(engine.ext.extendedObjectType, 29);
+}
+
 // The decoder source may clear aacPlusEnabled after the second frame. The
 // codec cannot drop SBR from a running stream, and the output length the
 // caller computes stays, so the engine goes on decoding SBR.

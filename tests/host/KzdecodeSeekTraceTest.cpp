@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 
@@ -12,19 +10,8 @@ namespace {
 
 using kztest::TempDir;
 
-struct TraceLine {
-    int status;
-    long long timeUs;
-    size_t bytes;
-};
-
-std::vector<TraceLine> parseTrace(const std::string& out) {
-    std::vector<TraceLine> lines;
-    std::istringstream text(out);
-    TraceLine line;
-    while (text >> line.status >> line.timeUs >> line.bytes) lines.push_back(line);
-    return lines;
-}
+using kztest::parseTrace;
+using kztest::TraceLine;
 
 class KzdecodeReads : public testing::TestWithParam<const char*> {
 protected:

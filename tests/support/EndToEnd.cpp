@@ -182,11 +182,22 @@ bool referenceDecode(const std::vector<std::string>& argv, std::vector<int16_t>*
 }
 
 bool ffmpegDecode(const std::string& input, const std::vector<std::string>& inputArgs,
-                  std::vector<int16_t>* samples, std::string* error) {
+                  std::vector<int16_t>* samples, std::string* error,
+                  const std::vector<std::string>& outputArgs) {
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error"};
     argv.insert(argv.end(), inputArgs.begin(), inputArgs.end());
-    argv.insert(argv.end(), {"-i", input, "-f", "s16le", "-"});
+    argv.insert(argv.end(), {"-i", input});
+    argv.insert(argv.end(), outputArgs.begin(), outputArgs.end());
+    argv.insert(argv.end(), {"-f", "s16le", "-"});
     return referenceDecode(argv, samples, error);
+}
+
+std::vector<TraceLine> parseTrace(const std::string& out) {
+    std::vector<TraceLine> lines;
+    std::istringstream text(out);
+    TraceLine line;
+    while (text >> line.status >> line.timeUs >> line.bytes) lines.push_back(line);
+    return lines;
 }
 
 SampleComparison compareSamples(const std::vector<int16_t>& expected,

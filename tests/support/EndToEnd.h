@@ -1,12 +1,13 @@
 #pragma once
 
-// Helpers for tests that run the built programs and independent tools on
+// Support for tests that run the built programs and independent tools on
 // real files.
 //
 //   CommandResult r = runCommand({"ffmpeg", "-version"});
 //   CommandResult d = runKzdecode({in, "-o", out});          // build/kzdecode
 //   WavData wav; readWav16(out, &wav, &error);               // format + samples
-//   std::vector<int16_t> ref; ffmpegDecode(in, {}, &ref);    // ffmpeg -i IN -f s16le -
+//   std::vector<int16_t> ref; ffmpegDecode(in, {}, &ref, &error);  // ffmpeg -i IN -f s16le -
+//   std::vector<TraceLine> t = parseTrace(runKzdecode({in, "--trace"}).out);
 //   SampleComparison c = compareSamples(ref, wav.samples);   // max |diff|, counts
 //   TempDir dir; makeFixture({"ffmpeg", ..., dir.file("x.wav")});
 //   KZ_SKIP_WITHOUT_TOOL("sox"); KZ_SKIP_WITHOUT_CORPUS("pcm-wav-odd");
@@ -69,9 +70,20 @@ bool readWav16(const std::string& path, WavData* wav, std::string* error);
 // stdout; false (with its stderr in *error) when it fails.
 bool referenceDecode(const std::vector<std::string>& argv, std::vector<int16_t>* samples,
                      std::string* error);
-// ffmpeg -v error [inputArgs] -i IN -f s16le - : the usual reference.
+// ffmpeg -v error [inputArgs] -i IN [outputArgs] -f s16le - : the usual
+// reference (outputArgs such as {"-ac", "2"} shape its output).
 bool ffmpegDecode(const std::string& input, const std::vector<std::string>& inputArgs,
-                  std::vector<int16_t>* samples, std::string* error);
+                  std::vector<int16_t>* samples, std::string* error,
+                  const std::vector<std::string>& outputArgs = {});
+
+// One line of kzdecode --trace: "status time_us bytes" (time -1 and bytes 0
+// when the read returned no buffer).
+struct TraceLine {
+    int status = 0;
+    long long timeUs = 0;
+    size_t bytes = 0;
+};
+std::vector<TraceLine> parseTrace(const std::string& out);
 
 struct SampleComparison {
     size_t expectedCount = 0;

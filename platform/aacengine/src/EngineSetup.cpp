@@ -19,6 +19,7 @@ namespace {
 // one on this class of machine.
 const char kCodecName[] = "aac";
 const int32_t kFrameLength = 1024;
+const int kSilencedLogOffset = 1000;
 
 void releaseCodec(tDec_Int_File* s) {
     avcodec_free_context(&s->codec);
@@ -63,6 +64,9 @@ bool openCodec(tDec_Int_File* s) {
     if (s->codec == nullptr) {
         return false;
     }
+    // The engine reports through its statuses only: the codec's messages
+    // are pushed below every level a process would print.
+    s->codec->log_level_offset = kSilencedLogOffset;
     const int32_t capacity =
         static_cast<int32_t>((s->config.endBit - s->configStartBit + 7) >> 3) + kCodecConfigSlack;
     s->codec->extradata = static_cast<uint8_t*>(

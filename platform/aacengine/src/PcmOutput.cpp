@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "aacengine/AacEngineUnits.h"
 
 namespace {
@@ -21,15 +19,34 @@ void writeSegment(int16_t* out, const int16_t* left, const int16_t* right, int32
 
 }  // namespace
 
+namespace {
+
+// Adding and taking away 1.5 * 2^23 rounds a float of magnitude below 2^22
+// to the nearest integer, ties to even, as lrintf does; clamping first gives
+// the same result as clipping the rounded value.
+inline int16_t toPcm16(float sample) {
+    const float kRoundingBias = 12582912.0f;
+    float scaled = sample * 32768.0f;
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    scaled = scaled < -32768.0f ? -32768.0f : scaled;
+    const float rounded = (scaled + kRoundingBias) - kRoundingBias;
+    return static_cast<int16_t>(static_cast<int32_t>(rounded));
+}
+
+// Blocks of a fixed length, which the compiler turns into vector code.
+const int32_t kConversionBlock = 16;
+
+}  // namespace
+
 void aacEngineToPcm16(const float* in, int16_t* out, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        long value = std::lrint(in[i] * 32768.0f);
-        if (value > 32767) {
-            value = 32767;
-        } else if (value < -32768) {
-            value = -32768;
+    int32_t i = 0;
+    for (; i + kConversionBlock <= count; i += kConversionBlock) {
+        for (int32_t j = 0; j < kConversionBlock; ++j) {
+            out[i + j] = toPcm16(in[i + j]);
         }
-        out[i] = static_cast<int16_t>(value);
+    }
+    for (; i < count; ++i) {
+        out[i] = toPcm16(in[i]);
     }
 }
 

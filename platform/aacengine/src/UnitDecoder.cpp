@@ -66,8 +66,9 @@ int32_t measureUnit(tDec_Int_File* s, const uint8_t* start, int32_t remaining) {
     if (avcodec_receive_frame(s->codec, ahead) != 0) {
         return remaining;
     }
-    const int64_t unitBytes =
-        static_cast<int64_t>(currentFrame(s)->pkt_size) - static_cast<int64_t>(ahead->pkt_size);
+    // Bytes the codec took before the next frame's unit: the current unit,
+    // and any unit before it that yielded no frame.
+    const int64_t unitBytes = static_cast<int64_t>(remaining) - ahead->pkt_size;
     if (unitBytes <= 0 || unitBytes >= remaining) {
         // Not the codec behaviour this relies on: give up the split rather
         // than guess, and drop what the codec holds.

@@ -66,7 +66,9 @@ extern "C" {
 // Size in bytes of the state block the caller allocates for one stream.
 uint32_t PVMP4AudioDecoderGetMemRequirements(void);
 
-// Clears the state block and prepares it for a new stream.
+// Clears the state block and prepares it for a new stream. The block must be
+// fresh from the allocator or released (PVMP4AudioDecoderReleaseLibrary):
+// what a configured block holds outside itself is not looked at here.
 int32_t PVMP4AudioDecoderInitLibrary(tAacDecoderExternal* ext, void* state);
 
 // Parses the AudioSpecificConfig at inputBuffer and configures the stream.
