@@ -56,15 +56,23 @@ while IFS=$'\t' read -r name make ext extra; do
     mv "$input.part.$ext" "$input"
   fi
   out="$work/out.wav"
-  t_kz=$(best_of "$kzdecode" "$input" -o "$out" -q)
+  # A row that fails says so and the others still run.
+  if ! t_kz=$(best_of "$kzdecode" "$input" -o "$out" -q); then
+    printf '%-16s %10s\n' "$name" failed
+    continue
+  fi
   t_ff=$(best_of ffmpeg -nostdin -v error -y -i "$input" -f wav "$out")
   others=""
   if [ -n "${extra:-}" ]; then
     IFS=';' read -ra commands <<<"$extra"
     for command in "${commands[@]}"; do
       command=${command//IN/\"$input\"}
-      t=$(best_of bash -c "$command")
-      others+="[$(echo "$command" | awk '{print $1}') ${t}s, ratio $(ratio "$t_kz" "$t")] "
+      tool=$(echo "$command" | awk '{print $1}')
+      if t=$(best_of bash -c "$command"); then
+        others+="[$tool ${t}s, ratio $(ratio "$t_kz" "$t")] "
+      else
+        others+="[$tool failed] "
+      fi
     done
   fi
   printf '%-16s %9ss %9ss %7s  %s\n' "$name" "$t_kz" "$t_ff" "$(ratio "$t_kz" "$t_ff")" "$others"

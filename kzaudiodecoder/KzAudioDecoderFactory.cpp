@@ -17,7 +17,9 @@ struct DecoderEntry {
 
 // Searched in this order; the first exact match wins.
 const DecoderEntry kDecoders[] = {
+    {"WMA", createWMADecoder},
     {"WAV", createWAVDecoder},
+    {"AAC", createAACDecoder},
 };
 
 const char* kDecoderConfigProperty = "media.decoder.cfg";

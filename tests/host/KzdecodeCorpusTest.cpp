@@ -32,11 +32,13 @@ const CorpusCase kCases[] = {
     {"pcm-wav-odd/rf64.wav", Expect::kBitExact, ""},
     {"pcm-wav-odd/sixchan.wav", Expect::kBitExact, ""},
     {"pcm-wav-odd/mono24.wav", Expect::kEmpty, ""},
-    // The extensible format (0xFFFE), float (3) and the codecs below are
-    // not among the decoder's formats, whatever the sample width.
-    {"pcm-wav-odd/M1F1-uint8WE-AFsp.wav", Expect::kRefused, kRefusedFormat},
-    {"pcm-wav-odd/M1F1-int12WE-AFsp.wav", Expect::kRefused, kRefusedFormat},
-    {"pcm-wav-odd/M1F1-int24WE-AFsp.wav", Expect::kRefused, kRefusedFormat},
+    // Extensible files announce their subformat: PCM in 8- and 16-bit
+    // containers decodes (12 valid bits in 16 included), 24-bit PCM gives
+    // nothing, float is refused.
+    {"pcm-wav-odd/M1F1-uint8WE-AFsp.wav", Expect::kBitExact, ""},
+    {"pcm-wav-odd/M1F1-int12WE-AFsp.wav", Expect::kBitExact, ""},
+    {"pcm-wav-odd/M1F1-int24WE-AFsp.wav", Expect::kEmpty, ""},
+    // Float (3) and the codecs below are not among the decoder's formats.
     {"pcm-wav-odd/M1F1-float32WE-AFsp.wav", Expect::kRefused, kRefusedFormat},
     {"pcm-wav-odd/clbonef.wav", Expect::kRefused, kRefusedFormat},
     {"unsupported/mm_alaw.wav", Expect::kRefused, kRefusedFormat},

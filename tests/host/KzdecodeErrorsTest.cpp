@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 
@@ -37,6 +39,11 @@ const ErrorCase kCases[] = {
      1,
      "kzdecode: the plugin returned no decoder for \"WAV\": the name is not enabled by "
      "\"media.decoder.cfg\" (\"AAC\") or not in the decoder table"},
+    {"EmptyConfig",
+     {"IN", "--prop", "media.decoder.cfg="},
+     1,
+     "kzdecode: the plugin returned no decoder for \"WAV\": the name is not enabled by "
+     "\"media.decoder.cfg\" (\"\") or not in the decoder table"},
     {"NameNotInTable",
      {"IN", "--decoder", "wav"},
      1,
@@ -50,6 +57,10 @@ const ErrorCase kCases[] = {
      {"ALAW", "--wavinfo", "inband"},
      1,
      "kzdecode: the WAV decoder failed to read: status -2147483648 (0x80000000 UNKNOWN_ERROR)"},
+    {"UnwritableOutput",
+     {"IN", "-o", "/nonexistent/out.wav"},
+     1,
+     "kzdecode: cannot create /nonexistent/out.wav: No such file or directory"},
     {"MissingPlugin",
      {"IN", "--plugin", "/nonexistent/libkz_audio.so"},
      1,
@@ -59,34 +70,55 @@ const ErrorCase kCases[] = {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-class KzdecodeErrors : public testing::TestWithParam<ErrorCase> {};
+// The input files, made once for all cases.
+class KzdecodeErrors : public testing::TestWithParam<ErrorCase> {
+protected:
+    static void SetUpTestSuite() {
+        if (!kztest::haveTool("ffmpeg")) return;
+        sDir = new TempDir;
+        std::string error;
+        const std::string in =
+            kzhost_test::makeWav(*sDir, {"in", 44100, 2, 3000, "pcm_s16le"}, &error);
+        const std::string video = sDir->file("video.mkv");
+        const std::string floatWav = sDir->file("float.wav");
+        const std::string alaw = sDir->file("alaw.wav");
+        const std::vector<std::vector<std::string>> fixtures = {
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc=d=0.2:s=32x32", "-c:v", "mjpeg", video},
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in, "-c:a", "pcm_f32le", floatWav},
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in, "-c:a", "pcm_alaw", alaw},
+        };
+        sError = error;
+        for (const auto& fixture : fixtures) {
+            if (!in.empty() && !kztest::makeFixture(fixture, &error)) sError = error;
+        }
+        sNames = {{"IN", in}, {"VIDEO", video}, {"FLOAT", floatWav}, {"ALAW", alaw}};
+    }
+
+    static void TearDownTestSuite() {
+        delete sDir;
+        sDir = nullptr;
+    }
+
+    static TempDir* sDir;
+    static std::string sError;
+    static std::map<std::string, std::string> sNames;
+};
+
+TempDir* KzdecodeErrors::sDir = nullptr;
+std::string KzdecodeErrors::sError;
+std::map<std::string, std::string> KzdecodeErrors::sNames;
 
 TEST_P(KzdecodeErrors, OneLineAndNonZeroExit) {
     KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-    TempDir dir;
-    std::string error;
-    const std::string in = kzhost_test::makeWav(dir, {"in", 44100, 2, 3000, "pcm_s16le"}, &error);
-    ASSERT_FALSE(in.empty()) << error;
-    const std::string video = dir.file("video.mkv");
-    const std::string floatWav = dir.file("float.wav");
-    const std::string alaw = dir.file("alaw.wav");
-    const std::vector<std::vector<std::string>> fixtures = {
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=0.2:s=32x32",
-         "-c:v", "mjpeg", video},
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in, "-c:a", "pcm_f32le", floatWav},
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in, "-c:a", "pcm_alaw", alaw},
-    };
-    for (const auto& fixture : fixtures) ASSERT_TRUE(kztest::makeFixture(fixture, &error)) << error;
-
-    const std::map<std::string, std::string> names = {
-        {"IN", in}, {"VIDEO", video}, {"FLOAT", floatWav}, {"ALAW", alaw}};
+    ASSERT_EQ(sError, "");
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args) {
-        args.push_back(names.count(arg) ? names.at(arg) : arg);
+        args.push_back(sNames.count(arg) ? sNames.at(arg) : arg);
     }
     std::string message = GetParam().message;
     const size_t placeholder = message.find("VIDEO");
-    if (placeholder != std::string::npos) message.replace(placeholder, 5, video);
+    if (placeholder != std::string::npos) message.replace(placeholder, 5, sNames.at("VIDEO"));
 
     const kztest::CommandResult run = kztest::runKzdecode(args);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;

@@ -8,6 +8,7 @@
 #include "BufferPool.h"
 #include "EndToEnd.h"
 #include "HostFixtures.h"
+#include "RiffFormat.h"
 #include "TrackExtractor.h"
 #include "framework/MediaDefs.h"
 
@@ -118,7 +119,7 @@ TEST_F(TrackExtractorTest, FormatRecordIsTheFilesOwn) {
     }
 }
 
-TEST_F(TrackExtractorTest, ExtensibleTagReachesTheDecoder) {
+TEST_F(TrackExtractorTest, ExtensibleFormatAnnouncesItsSubformat) {
     std::string error;
     const std::string path = mDir.file("ext.wav");
     ASSERT_TRUE(
@@ -133,9 +134,33 @@ TEST_F(TrackExtractorTest, ExtensibleTagReachesTheDecoder) {
     size_t size;
     ASSERT_TRUE(track->getFormat()->findData(android::kKeyWavInfo, &type, &data, &size));
     const uint8_t* record = static_cast<const uint8_t*>(data);
-    EXPECT_EQ(le16(record), 0xFFFE);
+    EXPECT_EQ(le16(record), 0x0001);    // the PCM subformat, not 0xFFFE
     EXPECT_EQ(le16(record + 16), 22u);  // the extensible extension's size
     EXPECT_EQ(le16(record + 18), 16u);  // its first word: the valid bits
+}
+
+TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
+    // fmt: extensible, 2 channels, 8000 Hz, 16 bits, extension of 22 bytes
+    // whose GUID is no standard subformat.
+    std::vector<uint8_t> file = {'R', 'I', 'F',  'F',  60,  0,  0, 0,    'W', 'A',  'V',
+                                 'E', 'f', 'm',  't',  ' ', 40, 0, 0,    0,   0xFE, 0xFF,
+                                 2,   0,   0x40, 0x1F, 0,   0,  0, 0x7D, 0,   0,    4,
+                                 0,   16,  0,    22,   0,   16, 0, 3,    0,   0,    0};
+    for (int i = 0; i < 16; ++i) file.push_back(static_cast<uint8_t>(0x11 * i));
+    const uint8_t dataChunk[] = {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
+    file.insert(file.end(), dataChunk, dataChunk + sizeof(dataChunk));
+    const std::string path = mDir.file("odd.wav");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(file.data(), 1, file.size(), out), file.size());
+    fclose(out);
+
+    kzhost::RiffFormat format;
+    std::string error;
+    ASSERT_TRUE(kzhost::readRiffFormat(path.c_str(), &format, &error)) << error;
+    EXPECT_EQ(format.formatTag, 0xFFFE);
+    EXPECT_EQ(format.numChannels, 2);
+    EXPECT_EQ(format.bitsPerSample, 16);
 }
 
 TEST_F(TrackExtractorTest, PayloadIsTheDataChunkWithTimes) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for tests that run the built programs and independent tools on
+// Support for tests that run the built programs and independent tools on
 // real files.
 //
 //   CommandResult r = runCommand({"ffmpeg", "-version"});
