@@ -192,6 +192,37 @@ TEST_F(TrackExtractorTest, PayloadIsTheDataChunkWithTimes) {
     track->stop();
 }
 
+// Long recordings pass 2 GiB; a 32-bit target must still open them. The
+// header says so (8000 Hz mono 16-bit PCM, data to the end of 3 GiB), and a
+// build-machine tool grows the file sparse, so it takes no disk space.
+TEST_F(TrackExtractorTest, FilePastTwoGibibytesOpens) {
+    const uint32_t dataSize = (3u << 30) - 44;
+    std::vector<uint8_t> header = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                   'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E, 0,   0,   2,
+                                   0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<uint8_t>((dataSize + 36) >> (8 * i));
+        header[40 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
+    }
+    const std::string path = mDir.file("long.wav");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(header.data(), 1, header.size(), out), header.size());
+    fclose(out);
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture({"truncate", "-s", "3G", path}, &error)) << error;
+
+    sp<TrackExtractor> track = open(path, HostOptions::WavInfo::kMeta);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->start(), android::OK);
+    MediaBuffer* buffer = nullptr;
+    ASSERT_EQ(track->read(&buffer), android::OK);
+    EXPECT_GT(buffer->range_length(), 0u);
+    buffer->release();
+    track->stop();
+}
+
 TEST_F(TrackExtractorTest, InbandRecordComesFirstAndOnlyOnce) {
     const std::string path = make({"s16", 8000, 1, 16000, "pcm_s16le"});
     sp<TrackExtractor> meta = open(path, HostOptions::WavInfo::kMeta);
