@@ -51,8 +51,8 @@ void expectConfig(const Bytes& blob, const Bytes& expected) {
     size_t size = 0;
     ASSERT_EQ(OK, esds.getCodecSpecificInfo(&data, &size));
     ASSERT_EQ(expected.size(), size);
-    EXPECT_EQ(expected, Bytes(static_cast<const uint8_t*>(data),
-                              static_cast<const uint8_t*>(data) + size));
+    EXPECT_EQ(expected,
+              Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size));
     uint8_t objectType = 0;
     EXPECT_EQ(OK, esds.getObjectTypeIndication(&objectType));
     EXPECT_EQ(0x40, objectType);
@@ -94,7 +94,8 @@ TEST(EsdsTest, MalformedBlobsAreRefused) {
         {"wrong config tag", esDescriptor(0, {}, descriptor(0x06, Bytes(13, 0)))},
         {"wrong specific tag",
          esDescriptor(0, {}, descriptor(0x04, concat(Bytes(13, 0), descriptor(0x07, {1}))))},
-        {"config shorter than its fixed fields", esDescriptor(0, {}, descriptor(0x04, Bytes(12, 0)))},
+        {"config shorter than its fixed fields",
+         esDescriptor(0, {}, descriptor(0x04, Bytes(12, 0)))},
         {"size running past the end", {0x03, 0x7f, 0, 1, 0}},
         {"five size bytes", {0x03, 0x80, 0x80, 0x80, 0x80, 0x01, 0}},
         {"URL longer than the descriptor", esDescriptor(0x40, {200}, {})},

@@ -15,10 +15,12 @@ TEST(MetaDataTest, KeysArePackedFourCharacterCodes) {
         const char* code;
     };
     const Row rows[] = {
-        {kKeyMimeType, "mime"},         {kKeyChannelCount, "#chn"},   {kKeySampleRate, "srte"},
-        {kKeyDuration, "dura"},         {kKeyDecoderComponent, "decC"}, {kKeyTime, "time"},
-        {kKeyWavInfo, "wavI"},          {kKeyESDS, "esds"},           {kKeyAacInfo, "aaci"},
-        {kKeyWmvTrackCnt, "wcnt"},      {kKeyWma3FirstPos, "wfst"},   {kKeyWmaAudioStreamNo, "wasd"},
+        {kKeyMimeType, "mime"},         {kKeyChannelCount, "#chn"},
+        {kKeySampleRate, "srte"},       {kKeyDuration, "dura"},
+        {kKeyDecoderComponent, "decC"}, {kKeyTime, "time"},
+        {kKeyWavInfo, "wavI"},          {kKeyESDS, "esds"},
+        {kKeyAacInfo, "aaci"},          {kKeyWmvTrackCnt, "wcnt"},
+        {kKeyWma3FirstPos, "wfst"},     {kKeyWmaAudioStreamNo, "wasd"},
     };
     for (const Row& row : rows) {
         const uint32_t packed = (uint32_t(uint8_t(row.code[0])) << 24) |

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the decoder fuzz targets into fuzz/seeds/<target>/.
+
+Each seed follows the track layout FuzzTrack reads: flags, channel count,
+rate, the codec keys the flags select, then buffer and seek events.
+"""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def wav_info(tag, channels, rate, bits, block_align=0, samples_per_block=0):
+    byte_rate = rate * channels * bits // 8
+    return struct.pack('<HHIIHHHH', tag, channels, rate, byte_rate, block_align, bits, 2,
+                       samples_per_block)
+
+
+def track(flags, channels, rate, keys=b''):
+    return struct.pack('<BBI', flags, channels, rate) + keys
+
+
+def timed(payload, time_ms):
+    return struct.pack('<BHI', 0, len(payload), time_ms) + payload
+
+
+def untimed(payload):
+    return struct.pack('<BH', 5, len(payload)) + payload
+
+
+def seek(time_ms):
+    return struct.pack('<BI', 6, time_ms)
+
+
+def tone(frames, channels):
+    out = bytearray()
+    for i in range(frames):
+        for c in range(channels):
+            out += struct.pack('<h', int(8000 * math.sin(i * (0.05 + 0.03 * c))))
+    return bytes(out)
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, 'seeds', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+def wav_seeds():
+    info = wav_info(1, 2, 44100, 16)
+    pcm = tone(600, 2)
+    write('fuzz_decoder_wav', 'pcm16-meta', track(1, 2, 44100, bytes([len(info)]) + info) +
+          timed(pcm[:1000], 0) + timed(pcm[1000:], 10) + seek(5) + timed(pcm, 5))
+    write('fuzz_decoder_wav', 'pcm8-inband',
+          track(0, 1, 8000) + untimed(wav_info(1, 1, 8000, 8)) + timed(bytes(range(256)) * 4, 0))
+    # IMA ADPCM, mono, 256-byte blocks: header sample 0, index 0, then codes.
+    ima_block = struct.pack('<hBB', 0, 0, 0) + bytes((i * 37) & 0xff for i in range(252))
+    ima = wav_info(0x11, 1, 8000, 4, 256, 505)
+    write('fuzz_decoder_wav', 'ima-mono', track(1, 1, 8000, bytes([len(ima)]) + ima) +
+          timed(ima_block * 3, 0) + seek(20) + timed(ima_block[:100], 20))
+    # Microsoft ADPCM, stereo, 512-byte blocks.
+    ms_header = struct.pack('<BBhhhhhh', 0, 1, 16, 16, 0, 0, 0, 0)
+    ms_block = ms_header + bytes((i * 91) & 0xff for i in range(512 - len(ms_header)))
+    ms = wav_info(2, 2, 22050, 4, 512, 500)
+    write('fuzz_decoder_wav', 'ms-stereo', track(1, 2, 22050, bytes([len(ms)]) + ms) +
+          timed(ms_block * 2, 0) + seek(40) + timed(ms_block, 40))
+
+
+def esds_seeds():
+    asc = bytes([0x12, 0x10])
+    dsi = bytes([0x05, len(asc)]) + asc
+    dcd_body = bytes([0x40, 0x15, 0, 0x18, 0, 0, 1, 0xf4, 0, 0, 1, 0xf4, 0]) + dsi
+    dcd = bytes([0x04, len(dcd_body)]) + dcd_body
+    es_body = bytes([0, 1, 0]) + dcd
+    write('fuzz_esds', 'aac-lc', bytes([0x03, len(es_body)]) + es_body)
+
+
+if __name__ == '__main__':
+    wav_seeds()
+    esds_seeds()

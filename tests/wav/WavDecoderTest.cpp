@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "AllocationCounter.h"
+#include "WavTestUtil.h"
+#include "framework/Properties.h"
+
+using namespace android;
+using namespace kztest;
+
+namespace {
+
+struct Output {
+    status_t status;
+    Bytes bytes;
+    int64_t timeUs;
+    size_t capacity;
+};
+
+// Drives a WAV decoder made by the factory over a scripted source.
+class WavHarness {
+public:
+    explicit WavHarness(const sp<MetaData>& format) : source(new ScriptedSource(format)) {}
+
+    void startDecoder() {
+        kzprop::clearAll();
+        decoder = CreateKzAudioDecoder(source, "WAV");
+        ASSERT_NE(nullptr, decoder);
+        ASSERT_EQ(OK, decoder->start());
+    }
+
+    Output read(const MediaSource::ReadOptions* options = nullptr) {
+        MediaBuffer* buffer = nullptr;
+        Output out{decoder->read(&buffer, options), {}, -1, 0};
+        if (out.status == OK) {
+            const uint8_t* data = static_cast<const uint8_t*>(buffer->data());
+            out.bytes.assign(data + buffer->range_offset(),
+                             data + buffer->range_offset() + buffer->range_length());
+            buffer->meta_data()->findInt64(kKeyTime, &out.timeUs);
+            out.capacity = buffer->size();
+            buffer->release();
+        } else {
+            EXPECT_EQ(nullptr, buffer);
+        }
+        return out;
+    }
+
+    int32_t formatInt(uint32_t key) {
+        int32_t v = -1;
+        decoder->getFormat()->findInt32(key, &v);
+        return v;
+    }
+
+    sp<ScriptedSource> source;
+    sp<MediaSource> decoder;
+};
+
+const Bytes kStereo16 = wavInfo(1, 2, 44100, 16);
+
+TEST(WavDecoderTest, OutputFormatCopiesTheTrack) {
+    sp<MetaData> format = trackFormat(2, 44100, &kStereo16);
+    format->setInt64(kKeyDuration, 123456);
+    WavHarness h(format);
+    h.startDecoder();
+    sp<MetaData> out = h.decoder->getFormat();
+    const char* s;
+    ASSERT_TRUE(out->findCString(kKeyMimeType, &s));
+    EXPECT_STREQ("audio/raw", s);
+    ASSERT_TRUE(out->findCString(kKeyDecoderComponent, &s));
+    EXPECT_STREQ("WAVDecoder", s);
+    int64_t duration;
+    ASSERT_TRUE(out->findInt64(kKeyDuration, &duration));
+    EXPECT_EQ(123456, duration);
+    EXPECT_TRUE(out->hasData(kKeyWavInfo));
+    EXPECT_EQ(1, h.source->startCount());
+    EXPECT_EQ(ERROR_UNSUPPORTED, h.decoder->pause());
+    EXPECT_EQ(ERROR_UNSUPPORTED, h.decoder->setBuffers({}));
+    EXPECT_EQ(OK, h.decoder->stop());
+    EXPECT_EQ(1, h.source->stopCount());
+}
+
+TEST(WavDecoderTest, DescriptionFromMetadataStampsFromZero) {
+    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    const Bytes payload = counting(8192 * 4);
+    h.source->add(Step::timed(payload, 5000000));
+    h.startDecoder();
+    // 16-bit stereo 44100 Hz: 2048 frames a read.
+    const int64_t expectedTimes[] = {0, 46439, 92879, 139319};
+    for (int i = 0; i < 4; ++i) {
+        Output out = h.read();
+        ASSERT_EQ(OK, out.status);
+        EXPECT_EQ(expectedTimes[i], out.timeUs);
+        EXPECT_EQ(Bytes(payload.begin() + 8192 * i, payload.begin() + 8192 * (i + 1)), out.bytes);
+    }
+    EXPECT_EQ(1u, h.source->reads().size());  // one large buffer served four reads
+    EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
+    EXPECT_EQ(0, h.source->outstanding());
+}
+
+TEST(WavDecoderTest, InBandDescriptionIsConsumedFirst) {
+    WavHarness h(trackFormat(2, 44100));
+    const Bytes payload = counting(8192);
+    h.source->add(Step::timed(kStereo16, 0));
+    h.source->add(Step::timed(payload, 0));
+    h.startDecoder();
+    Output out = h.read();
+    ASSERT_EQ(OK, out.status);
+    EXPECT_EQ(payload, out.bytes);
+    EXPECT_EQ(2u, h.source->reads().size());
+}
+
+TEST(WavDecoderTest, ChangedFormatIsReportedBeforeData) {
+    struct Case {
+        bool inBand;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        const Bytes mono22 = wavInfo(1, 1, 22050, 16);
+        WavHarness h(c.inBand ? trackFormat(2, 44100) : trackFormat(2, 44100, &mono22));
+        if (c.inBand) h.source->add(Step::buffer(mono22));
+        const Bytes payload = counting(4096);
+        h.source->add(Step::timed(payload, 0));
+        h.startDecoder();
+        EXPECT_EQ(INFO_FORMAT_CHANGED, h.read().status) << c.inBand;
+        EXPECT_EQ(1, h.formatInt(kKeyChannelCount));
+        EXPECT_EQ(22050, h.formatInt(kKeySampleRate));
+        Output out = h.read();
+        ASSERT_EQ(OK, out.status) << c.inBand;
+        EXPECT_EQ(payload, out.bytes);
+        EXPECT_EQ(0, out.timeUs);
+    }
+}
+
+TEST(WavDecoderTest, SmallBuffersAreGatheredIntoOneChunk) {
+    WavHarness h(trackFormat(1, 8000, nullptr));
+    const Bytes info = wavInfo(1, 1, 8000, 16);
+    h.source->add(Step::buffer(info));
+    const Bytes payload = counting(4096 * 2 + 100);
+    // Buffers of 1, 999 and 1000 bytes, then one that crosses the chunk end.
+    size_t pos = 0;
+    for (size_t n : {1u, 999u, 1000u, 3000u, 4196u}) {
+        h.source->add(Step::timed(Bytes(payload.begin() + pos, payload.begin() + pos + n), 0));
+        pos += n;
+    }
+    h.startDecoder();
+    Output first = h.read();
+    ASSERT_EQ(OK, first.status);
+    EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 4096), first.bytes);
+    Output second = h.read();
+    ASSERT_EQ(OK, second.status);
+    EXPECT_EQ(Bytes(payload.begin() + 4096, payload.begin() + 8192), second.bytes);
+    EXPECT_EQ(256000, second.timeUs);  // 2048 frames at 8000 Hz
+}
+
+TEST(WavDecoderTest, EightBitSamplesAreCentredAndWidened) {
+    const Bytes info = wavInfo(1, 1, 8000, 8);
+    WavHarness h(trackFormat(1, 8000, &info));
+    Bytes payload(2048, 0x80);
+    payload[0] = 0x80;
+    payload[1] = 0xFF;
+    payload[2] = 0x00;
+    payload[3] = 0x01;
+    h.source->add(Step::timed(payload, 0));
+    h.startDecoder();
+    Output out = h.read();
+    ASSERT_EQ(OK, out.status);
+    ASSERT_EQ(4096u, out.bytes.size());
+    int16_t samples[4];
+    memcpy(samples, out.bytes.data(), sizeof(samples));
+    EXPECT_EQ(0, samples[0]);
+    EXPECT_EQ(32512, samples[1]);
+    EXPECT_EQ(-32768, samples[2]);
+    EXPECT_EQ(-32512, samples[3]);
+}
+
+TEST(WavDecoderTest, OtherWidthsGiveEmptyBuffersAndTimeStandsStill) {
+    const Bytes info = wavInfo(1, 2, 48000, 24);
+    WavHarness h(trackFormat(2, 48000, &info));
+    h.source->add(Step::timed(Bytes(8192 * 3), 0));
+    h.startDecoder();
+    for (int i = 0; i < 3; ++i) {
+        Output out = h.read();
+        ASSERT_EQ(OK, out.status);
+        EXPECT_TRUE(out.bytes.empty());
+        EXPECT_EQ(0, out.timeUs);
+    }
+}
+
+TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
+    struct Case {
+        const char* what;
+        Bytes info;
+    };
+    const Case cases[] = {
+        {"IEEE float", wavInfo(3, 2, 44100, 32)},
+        {"A-law", wavInfo(6, 1, 8000, 8)},
+        {"mu-law", wavInfo(7, 1, 8000, 8)},
+        {"extensible", wavInfo(0xFFFE, 2, 44100, 16)},
+        {"all zero", Bytes(20, 0)},
+        {"no channels", wavInfo(1, 0, 44100, 16)},
+        {"rate zero", wavInfo(1, 2, 0, 16)},
+        {"shorter than a record", Bytes(kStereo16.begin(), kStereo16.begin() + 19)},
+        {"a chunk too large to output", wavInfo(1, 300, 44100, 16)},
+    };
+    for (const Case& c : cases) {
+        WavHarness h(trackFormat(2, 44100));
+        h.source->add(Step::buffer(c.info));
+        h.source->add(Step::timed(counting(8192), 0));
+        h.startDecoder();
+        EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what;
+        EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what << " (a later read)";
+        EXPECT_EQ(0, h.source->outstanding()) << c.what;
+    }
+}
+
+TEST(WavDecoderTest, OutputCapacityFollowsTheTrackChannelCount) {
+    struct Case {
+        int32_t trackChannels;
+        uint16_t channels;
+        size_t capacity;
+    };
+    const Case cases[] = {
+        {1, 1, 8192},
+        {2, 2, 16384},
+        {6, 6, 49152},
+        {7, 1, 16384},
+        {0, 1, 16384},
+        // A description with more channels than the track announced gets a
+        // buffer large enough for its chunk.
+        {1, 6, 24576},
+        {7, 7, 28672},
+    };
+    for (const Case& c : cases) {
+        const Bytes info = wavInfo(1, c.channels, 8000, 16);
+        WavHarness h(trackFormat(c.trackChannels, 8000, &info));
+        const Bytes payload = counting(4096 * c.channels);
+        h.source->add(Step::timed(payload, 0));
+        h.startDecoder();
+        Output out = h.read();
+        if (c.trackChannels != c.channels) {
+            ASSERT_EQ(INFO_FORMAT_CHANGED, out.status);
+            out = h.read();
+        }
+        ASSERT_EQ(OK, out.status) << c.trackChannels << "/" << c.channels;
+        EXPECT_EQ(c.capacity, out.capacity) << c.trackChannels << "/" << c.channels;
+        EXPECT_EQ(payload, out.bytes);
+    }
+}
+
+TEST(WavDecoderTest, SeekRestartsTheTimeBaseFromTheSourceBuffer) {
+    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    h.source->add(Step::timed(counting(8192 * 2), 0));
+    h.source->add(Step::timed(counting(8192, 99), 3000000));  // where the seek lands
+    h.source->onSeek(2500000, 1);
+    h.startDecoder();
+    ASSERT_EQ(OK, h.read().status);  // leaves half of the first buffer held
+
+    MediaSource::ReadOptions options;
+    options.setSeekTo(2500000);
+    Output out = h.read(&options);
+    ASSERT_EQ(OK, out.status);
+    EXPECT_EQ(3000000, out.timeUs);
+    EXPECT_EQ(counting(8192, 99), out.bytes);
+    ASSERT_EQ(2u, h.source->reads().size());
+    EXPECT_TRUE(h.source->reads()[1].seek);
+    EXPECT_EQ(2500000, h.source->reads()[1].seekTimeUs);
+    EXPECT_EQ(0, h.source->outstanding());  // the held buffer was dropped
+}
+
+TEST(WavDecoderTest, LastPartialChunkIsOutputBeforeTheEnd) {
+    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    const Bytes payload = counting(8192 + 1000 + 3);  // 250 whole frames and 3 stray bytes
+    h.source->add(Step::timed(payload, 0));
+    h.startDecoder();
+    ASSERT_EQ(OK, h.read().status);
+    Output tail = h.read();
+    ASSERT_EQ(OK, tail.status);
+    EXPECT_EQ(Bytes(payload.begin() + 8192, payload.begin() + 8192 + 1000), tail.bytes);
+    EXPECT_EQ(46439, tail.timeUs);
+    EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
+    EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
+}
+
+TEST(WavDecoderTest, SourceErrorsPassThroughUnchanged) {
+    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    h.source->add(Step::fail(-1234));
+    h.startDecoder();
+    EXPECT_EQ(-1234, h.read().status);
+}
+
+#ifdef KZ_COUNT_ALLOCATIONS
+TEST(WavDecoderTest, SteadyStateReadsAllocateNothing) {
+    for (uint16_t bits : {8, 16}) {
+        const Bytes info = wavInfo(1, 2, 44100, bits);
+        WavHarness h(trackFormat(2, 44100, &info));
+        for (int i = 0; i < 40; ++i) h.source->add(Step::timed(counting(3000), i * 10000));
+        h.startDecoder();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(OK, h.read().status);
+        MediaBuffer* buffer = nullptr;
+        startCountingAllocations();
+        for (int i = 0; i < 20; ++i) {
+            if (h.decoder->read(&buffer) != OK) break;
+            buffer->release();
+        }
+        EXPECT_EQ(0u, stopCountingAllocations()) << bits << "-bit";
+    }
+}
+#endif
+
+}  // namespace
