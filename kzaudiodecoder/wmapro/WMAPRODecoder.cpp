@@ -100,7 +100,7 @@ WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
     if (loaded) {
         initStream(srcFormat);
     } else {
-        mUnavailable = "the WMA Pro library is not loaded";
+        mUnavailable = "the WMA Pro library or one of its entry points is missing";
     }
     mMeta->setCString(kKeyDecoderComponent, "WMAPRODecoder");
 }
