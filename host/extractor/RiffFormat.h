@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kzhost {
+
+// The fmt chunk of a RIFF or RF64 WAVE file as the file itself states it.
+// libavformat normalises some tags (the extensible format among them), but
+// the decoder must see the real one.
+struct RiffFormat {
+    uint16_t formatTag;
+    uint16_t numChannels;
+    uint32_t sampleRate;
+    uint32_t avgBytesPerSec;
+    uint16_t blockAlign;
+    uint16_t bitsPerSample;
+    uint16_t extraSize;        // 0 when the chunk has no extension
+    uint16_t samplesPerBlock;  // the extension's first word, 0 without one
+};
+
+constexpr size_t kWavInfoRecordSize = 20;
+
+// Finds and parses the fmt chunk of the file at `path`. False with a
+// one-line reason when the file is not a WAVE file or has no usable fmt chunk.
+bool readRiffFormat(const char* path, RiffFormat* format, std::string* error);
+
+// The 20-byte little-endian record the WAV decoder takes: the 18-byte
+// WAVEFORMATEX header followed by samplesPerBlock.
+std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format);
+
+}  // namespace kzhost

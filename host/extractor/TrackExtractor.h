@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BufferPool.h"
+#include "HostOptions.h"
+#include "TrackPackager.h"
+#include "framework/MediaSource.h"
+
+extern "C" {
+struct AVFormatContext;
+struct AVPacket;
+}
+
+namespace kzhost {
+
+// The first audio track of a file, served as a device's demultiplexer serves
+// it to the decoder that will take it: the track format carries the keys of
+// the codec, buffers carry kKeyTime, and a seek request in the read options
+// repositions the demuxer.
+class TrackExtractor : public android::MediaSource, private TrackOutput {
+public:
+    // Opens `path`; null with a one-line reason in *error when the file
+    // cannot be read, has no audio track or no packager serves its codec.
+    static android::sp<TrackExtractor> open(const char* path, const HostOptions& options,
+                                            std::string* error);
+
+    // How much libavformat says on stderr: 0 only fatal errors, 1 warnings,
+    // 2 and more its verbose lines.
+    static void setDemuxerVerbosity(int verbosity);
+
+    // The decoder name the track's codec implies.
+    const char* decoderName() const { return mPackager->decoderName(); }
+    // The packager row that serves the track.
+    const char* family() const { return mFamily; }
+
+    android::status_t start(android::MetaData* params = nullptr) override;
+    android::status_t stop() override;
+    android::sp<android::MetaData> getFormat() override;
+    android::status_t read(android::MediaBuffer** out,
+                           const ReadOptions* options = nullptr) override;
+
+    // Buffers handed to the decoder and not yet released.
+    size_t outstandingBuffers() const;
+
+protected:
+    ~TrackExtractor() override;
+
+private:
+    TrackExtractor(AVFormatContext* format, int streamIndex);
+
+    android::MediaBuffer* acquire(size_t bytes) override;
+    void queue(android::MediaBuffer* buffer) override;
+
+    void seekTo(int64_t timeUs);
+    void dropQueued();
+    // Reads packets until a buffer is queued; the status ends the track.
+    android::status_t fill();
+
+    AVFormatContext* mFormatContext;
+    int mStreamIndex;
+    AVPacket* mPacket;
+    std::unique_ptr<TrackPackager> mPackager;
+    const char* mFamily;
+    android::sp<android::MetaData> mFormat;
+    BufferPool mPool;
+    // Queued buffers in delivery order: a ring that only grows.
+    std::vector<android::MediaBuffer*> mQueue;
+    size_t mQueueHead;
+    size_t mQueueCount;
+    bool mStarted;
+    bool mLeadingSent;
+    bool mEnded;
+    // What reads answer once the track has ended: end of stream, or a
+    // failure when the demuxer stopped on an error.
+    android::status_t mEndStatus;
+};
+
+}  // namespace kzhost

@@ -1,0 +1,105 @@
+#pragma once
+
+// How the extractor turns one demuxed track into the buffers a decoder
+// expects. A device's demultiplexer knows, for each codec it serves, what the
+// decoder must find in the track format and in each buffer; here that
+// knowledge sits in one packager per codec family, chosen from a table.
+//
+// The contract, for a new packager:
+//
+// 1. Add `XxxTrack.cpp` beside `WavTrack.cpp` with a class derived from
+//    TrackPackager and two free functions, `acceptsXxxTrack` and
+//    `createXxxTrack`; declare both in TrackPackagers.h, add ONE row to
+//    kTrackPackagers[] in TrackPackagers.cpp, and the file to CMakeLists.txt.
+//    Rows are tried in order; the first whose `accepts` says yes serves the
+//    track.
+// 2. `create` is called once, after libavformat opened the file and probed
+//    it. Return null and set *error to one line when the track cannot be
+//    served (the command prints it and exits non-zero).
+// 3. `decoderName` is the factory name used unless the user names another.
+// 4. `describe` fills the codec's keys into the track format. The extractor
+//    has already set kKeyMimeType (MediaDefs.h), kKeyChannelCount and
+//    kKeySampleRate (the container's own parameters, taken before probing
+//    could change them) and kKeyDuration when known; a packager may replace
+//    any of them.
+// 5. `start` may queue leading buffers (an in-band description, a decoder
+//    information record): they reach the decoder before any payload. They
+//    are sent once per extractor; a seek does not send them again.
+// 6. `packetToBuffers` turns one demuxed packet of the track into zero or
+//    more queued buffers. Take each from `out.acquire(bytes)` (a pooled
+//    buffer with its range [0, bytes) and empty metadata), fill it, set its
+//    range and kKeyTime (microseconds) and `out.queue` it. `timeUs` is the
+//    packet's presentation time, or kNoTime when the container gives none.
+// 7. `seeked` tells the packager that the demuxer was repositioned: drop any
+//    partial state. The next packet's time is where the seek landed.
+// 8. `endOfStream` may queue what the packager still holds when the track
+//    ends.
+// Buffers are copied from the packet; a packager keeps no pointer into it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "HostOptions.h"
+#include "framework/MediaBuffer.h"
+#include "framework/MetaData.h"
+
+extern "C" {
+struct AVFormatContext;
+struct AVStream;
+struct AVPacket;
+}
+
+namespace kzhost {
+
+constexpr int64_t kNoTime = INT64_MIN;
+
+// What a packager learns about the track it serves.
+struct TrackContext {
+    const char* path;
+    AVFormatContext* format;
+    AVStream* stream;
+    const HostOptions& options;
+    // The container's own parameters, read before stream probing (which
+    // reports, for instance, AAC with implicit SBR at the doubled rate).
+    int32_t containerSampleRate;
+    int32_t containerChannels;
+};
+
+// Where a packager puts the buffers it makes, in delivery order.
+class TrackOutput {
+public:
+    virtual android::MediaBuffer* acquire(size_t bytes) = 0;
+    virtual void queue(android::MediaBuffer* buffer) = 0;
+
+protected:
+    virtual ~TrackOutput() = default;
+};
+
+class TrackPackager {
+public:
+    virtual ~TrackPackager() = default;
+
+    virtual const char* decoderName() const = 0;
+    virtual void describe(android::MetaData* format) = 0;
+    virtual void start(TrackOutput& out) { (void)out; }
+    virtual void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) = 0;
+    virtual void seeked() {}
+    virtual void endOfStream(TrackOutput& out) { (void)out; }
+};
+
+// One row of the packager table.
+struct TrackPackagerRow {
+    const char* family;
+    // kKeyMimeType of the track (MediaDefs.h).
+    const char* const* mimeType;
+    bool (*accepts)(const TrackContext& track);
+    std::unique_ptr<TrackPackager> (*create)(const TrackContext& track, std::string* error);
+};
+
+// Copies `bytes` into a fresh buffer stamped with `timeUs` (unless kNoTime)
+// and queues it: the common case of one buffer per packet.
+void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs);
+
+}  // namespace kzhost

@@ -1,0 +1,13 @@
+#include "TrackPackagers.h"
+
+#include "framework/MediaDefs.h"
+
+namespace kzhost {
+
+const TrackPackagerRow kTrackPackagers[] = {
+    {"WAV", &android::MEDIA_MIMETYPE_AUDIO_WAV, acceptsWavTrack, createWavTrack},
+};
+
+const size_t kTrackPackagerCount = sizeof(kTrackPackagers) / sizeof(kTrackPackagers[0]);
+
+}  // namespace kzhost

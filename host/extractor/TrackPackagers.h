@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TrackPackager.h"
+
+namespace kzhost {
+
+// The packagers in the order they are tried.
+extern const TrackPackagerRow kTrackPackagers[];
+extern const size_t kTrackPackagerCount;
+
+// WAV files: linear PCM, IMA and Microsoft ADPCM (and whatever else a WAV
+// holds, for the decoder to refuse).
+bool acceptsWavTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error);
+
+}  // namespace kzhost

@@ -1,0 +1,191 @@
+#include "CommandLine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace kzdecode {
+
+namespace {
+
+using kzhost::HostOptions;
+
+// Applies the option's value to the command line; false with a reason when
+// the value is not acceptable.
+typedef bool (*Apply)(const char* value, CommandLine* line, std::string* error);
+
+struct Option {
+    const char* name;
+    bool takesValue;
+    Apply apply;
+};
+
+bool applyOutput(const char* value, CommandLine* line, std::string*) {
+    line->output = value;
+    return true;
+}
+
+bool applyDecoder(const char* value, CommandLine* line, std::string*) {
+    line->decoder = value;
+    return true;
+}
+
+bool applySeek(const char* value, CommandLine* line, std::string* error) {
+    char* end = nullptr;
+    const double seconds = strtod(value, &end);
+    if (end == value || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
+        *error = std::string("--seek wants a number of seconds, not '") + value + "'";
+        return false;
+    }
+    line->seek = true;
+    line->seekSeconds = seconds;
+    return true;
+}
+
+bool applyProp(const char* value, CommandLine* line, std::string* error) {
+    const char* equals = strchr(value, '=');
+    if (equals == nullptr || equals == value) {
+        *error = std::string("--prop wants KEY=VALUE, not '") + value + "'";
+        return false;
+    }
+    line->properties.emplace_back(std::string(value, equals), std::string(equals + 1));
+    return true;
+}
+
+bool applyWavInfo(const char* value, CommandLine* line, std::string* error) {
+    if (strcmp(value, "meta") == 0) {
+        line->host.wavInfo = HostOptions::WavInfo::kMeta;
+    } else if (strcmp(value, "inband") == 0) {
+        line->host.wavInfo = HostOptions::WavInfo::kInband;
+    } else {
+        *error = std::string("--wavinfo wants meta or inband, not '") + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
+    if (strcmp(value, "esds") == 0) {
+        line->host.aacConfig = HostOptions::AacConfig::kEsds;
+    } else if (strcmp(value, "raw") == 0) {
+        line->host.aacConfig = HostOptions::AacConfig::kRaw;
+    } else {
+        *error = std::string("--aac-config wants esds or raw, not '") + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool applyPlugin(const char* value, CommandLine* line, std::string*) {
+    line->plugin = value;
+    return true;
+}
+
+bool applyTrace(const char*, CommandLine* line, std::string*) {
+    line->trace = true;
+    return true;
+}
+
+bool applyQuiet(const char*, CommandLine* line, std::string*) {
+    line->quiet = true;
+    return true;
+}
+
+bool applyVerbose(const char*, CommandLine* line, std::string*) {
+    line->verbosity = 1;
+    return true;
+}
+
+bool applyVeryVerbose(const char*, CommandLine* line, std::string*) {
+    line->verbosity = 2;
+    return true;
+}
+
+bool applyHelp(const char*, CommandLine* line, std::string*) {
+    line->help = true;
+    return true;
+}
+
+const Option kOptions[] = {
+    {"-o", true, applyOutput},         {"--decoder", true, applyDecoder},
+    {"--seek", true, applySeek},       {"--prop", true, applyProp},
+    {"--wavinfo", true, applyWavInfo}, {"--aac-config", true, applyAacConfig},
+    {"--plugin", true, applyPlugin},   {"--trace", false, applyTrace},
+    {"-q", false, applyQuiet},         {"-v", false, applyVerbose},
+    {"-vv", false, applyVeryVerbose},  {"--help", false, applyHelp},
+    {"-h", false, applyHelp},
+};
+
+const Option* findOption(const char* name) {
+    for (const Option& option : kOptions) {
+        if (strcmp(option.name, name) == 0) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-' || arg[1] == '\0') {
+            if (!line->input.empty()) {
+                *error =
+                    std::string("more than one input: '") + line->input + "' and '" + arg + "'";
+                return false;
+            }
+            line->input = arg;
+            continue;
+        }
+        const Option* option = findOption(arg);
+        if (option == nullptr) {
+            *error = std::string("unknown option '") + arg + "' (see --help)";
+            return false;
+        }
+        const char* value = nullptr;
+        if (option->takesValue) {
+            if (i + 1 >= argc) {
+                *error = std::string(arg) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(value, line, error)) return false;
+    }
+    if (line->input.empty() && !line->help) {
+        *error = "no input file (see --help)";
+        return false;
+    }
+    return true;
+}
+
+const char* usageText() {
+    return "usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME] [--seek SECONDS]\n"
+           "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
+           "                [--aac-config esds|raw] [--trace] [--plugin PATH] [-q] [-v] [-vv]\n"
+           "\n"
+           "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
+           "\n"
+           "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file\n"
+           "  --decoder NAME        ask the plugin for NAME (WAV, AAC, WMA, WMAPRO)\n"
+           "                        instead of the name the track's codec implies\n"
+           "  --seek SECONDS        seek there with the first read\n"
+           "  --prop KEY=VALUE      set a framework property, e.g.\n"
+           "                        --prop media.decoder.cfg=AAC,WAV (also seeded from\n"
+           "                        KZ_PROPERTIES=\"key=value;key=value\")\n"
+           "  --wavinfo meta|inband a WAV track's format record travels in the track\n"
+           "                        format (default) or as its first buffer\n"
+           "  --aac-config esds|raw an AAC track is configured by an elementary stream\n"
+           "                        descriptor (default) or a bare AudioSpecificConfig\n"
+           "  --trace               print 'status time_us bytes' for every read on stdout\n"
+           "  --plugin PATH         load the plugin from PATH instead of beside kzdecode\n"
+           "  -q                    no progress bar, no summary\n"
+           "  -v, -vv               show the framework log's info (and debug) lines;\n"
+           "                        warnings and errors are always shown\n"
+           "  --help                this text\n"
+           "\n"
+           "Exit status: 0 when the track decoded to its end, 1 when decoding failed,\n"
+           "2 for a bad command line.\n";
+}
+
+}  // namespace kzdecode
