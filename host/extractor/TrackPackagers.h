@@ -13,4 +13,8 @@ extern const size_t kTrackPackagerCount;
 bool acceptsWavTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error);
 
+// WMA Pro (format tag 0x0162), with or without video beside it.
+bool acceptsWmaProTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createWmaProTrack(const TrackContext& track, std::string* error);
+
 }  // namespace kzhost
