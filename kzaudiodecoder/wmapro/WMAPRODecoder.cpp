@@ -97,11 +97,7 @@ WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
         mMeta->setInt64(kKeyDuration, durationUs);
     }
 
-    if (loaded) {
-        initStream(srcFormat);
-    } else {
-        mUnavailable = "the WMA Pro library or one of its entry points is missing";
-    }
+    if (loaded) initStream(srcFormat);
     mMeta->setCString(kKeyDecoderComponent, "WMAPRODecoder");
 }
 
@@ -117,6 +113,7 @@ bool WMAPRODecoder::loadLibrary() {
     if (mLibHandle == nullptr) mLibHandle = dlopen(kLibraryName, RTLD_NOW);
     if (mLibHandle == nullptr) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "open lib error \n");
+        mUnavailable = "libkzwmapro.so could not be opened";
         return false;
     }
     // Every lookup runs, so that each missing entry point stays null.
@@ -127,6 +124,7 @@ bool WMAPRODecoder::loadLibrary() {
     if (!found) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "Find function in %s lib is error \n",
                             kLibraryName);
+        mUnavailable = "libkzwmapro.so lacks one of its entry points";
     }
     return found;
 }

@@ -32,6 +32,7 @@ const char* const kTag = "WMAProDecoder";
 // The library linked into this binary lacks EndWmaPro.
 CreateFn plugin() { return &CreateKzAudioDecoder; }
 const char* const kLoadFailure = "Find function in libkzwmapro.so lib is error \n";
+const char* const kRefusal = "cannot decode: libkzwmapro.so lacks one of its entry points \n";
 #else
 // A copy of the plugin in a folder of its own, where no library lies beside it.
 CreateFn plugin() {
@@ -48,6 +49,7 @@ CreateFn plugin() {
     return create;
 }
 const char* const kLoadFailure = "open lib error \n";
+const char* const kRefusal = "cannot decode: libkzwmapro.so could not be opened \n";
 #endif
 
 TEST(WmaProMissingLibraryTest, NothingIsCalledOrReadAndStartRefuses) {
@@ -70,9 +72,7 @@ TEST(WmaProMissingLibraryTest, NothingIsCalledOrReadAndStartRefuses) {
 
         capture.clear();
         EXPECT_EQ(UNKNOWN_ERROR, decoder->start());
-        EXPECT_EQ((std::vector<std::string>{"6 cannot decode: the WMA Pro library or one of its "
-                                            "entry points is missing \n"}),
-                  capture.withTag(kTag));
+        EXPECT_EQ((std::vector<std::string>{std::string("6 ") + kRefusal}), capture.withTag(kTag));
         EXPECT_EQ(0, source->startCount());
     }
 #ifdef KZ_WMAPRO_PARTIAL_LIBRARY
