@@ -16,6 +16,15 @@ namespace {
 
 const std::string kBuild = KZ_BUILD_DIR;
 
+#ifdef KZ_SANITIZED_BUILD
+// The sanitizer runtime's dlopen interceptor makes itself the caller, so the
+// plugin's run path is not searched for the library: the loader is told of
+// the folder instead.
+const std::string kKzdecode = "LD_LIBRARY_PATH='" + kBuild + "' " + kBuild + "/kzdecode";
+#else
+const std::string kKzdecode = kBuild + "/kzdecode";
+#endif
+
 std::vector<int16_t> samplesOf(const std::string& bytes) {
     std::vector<int16_t> samples(bytes.size() / 2);
     if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -66,8 +75,7 @@ protected:
 TEST_F(WmaProKzdecodeTest, StereoDecodesWithinOneLsbAtFullLength) {
     const std::string wav = mDir.path() + "/out.wav";
     std::string err;
-    ASSERT_EQ(0, run(kBuild + "/kzdecode '" + mStream + "' -o '" + wav + "'", nullptr, &err))
-        << err;
+    ASSERT_EQ(0, run(kKzdecode + " '" + mStream + "' -o '" + wav + "'", nullptr, &err)) << err;
     EXPECT_NE(std::string::npos, err.find("WMAPRO (WMAPRODecoder): 44100 Hz, 2 ch, 162496 frames"))
         << err;
     expectWithinOneLsb(referenceDecode(mStream), wavData(wav));
@@ -78,15 +86,15 @@ TEST_F(WmaProKzdecodeTest, TheTrackOfAFileWithVideoDecodesByName) {
     ASSERT_FALSE(file.empty()) << "ffmpeg could not put video beside the stream";
     const std::string wav = mDir.path() + "/video.wav";
     std::string err;
-    ASSERT_EQ(0, run(kBuild + "/kzdecode '" + file + "' --decoder WMAPRO -o '" + wav + "'", nullptr,
-                     &err))
+    ASSERT_EQ(0,
+              run(kKzdecode + " '" + file + "' --decoder WMAPRO -o '" + wav + "'", nullptr, &err))
         << err;
     expectWithinOneLsb(referenceDecode(file), wavData(wav));
 }
 
 TEST_F(WmaProKzdecodeTest, ASeekTakesTheTimeOfThePayloadItLandsOn) {
     std::string out;
-    ASSERT_EQ(0, run(kBuild + "/kzdecode '" + mStream + "' --seek 2 --trace -q", &out));
+    ASSERT_EQ(0, run(kKzdecode + " '" + mStream + "' --seek 2 --trace -q", &out));
     // The second payload starts at 1.95 s; the first output carries its time.
     EXPECT_EQ(0u, out.find("0 1950000 ")) << out;
 }
