@@ -103,6 +103,8 @@ WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
 
 WMAPRODecoder::~WMAPRODecoder() {
     if (mStarted) stop();
+    // A first payload kept from initialisation when the decoder never ran.
+    releaseInputBuffer();
     if (mWmaProHandle != nullptr) mEndWmaPro(mWmaProHandle);
     if (mLibHandle != nullptr) dlclose(mLibHandle);
     mMeta.clear();

@@ -457,6 +457,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST_F(WmaProDecoderTest, ADecoderThatNeverStartedReleasesTheHeldPayload) {
+    sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(videoTrack(36)));
+    source->add(Step::buffer(lengthPrefixed(concat(kHeader, bytesFrom(0x50, 40)))));
+    { sp<MediaSource> decoder = decoderFor(source); }
+    EXPECT_EQ(0, source->outstanding());
+    EXPECT_EQ(0, source->stopCount());
+}
+
 TEST_F(WmaProDecoderTest, StopReleasesTheHeldPayloadAndARestartDecodesOn) {
     sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(videoTrack(36)));
     source->add(Step::buffer(lengthPrefixed(concat(kHeader, bytesFrom(0x50, 40)))));
