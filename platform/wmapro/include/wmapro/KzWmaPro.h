@@ -10,7 +10,7 @@
 // stream properties object carries it, followed by its codec bytes, all
 // little-endian:
 //   offset  0  uint16  format tag, 0x0162 for WMA Pro
-//   offset  2  uint16  channel count (1..8)
+//   offset  2  uint16  channel count, 1 or more (the codec takes up to 8)
 //   offset  4  uint32  sample rate in Hz
 //   offset  8  uint32  average bytes per second
 //   offset 12  uint16  block alignment: bytes of one WMA Pro packet, > 0
@@ -21,14 +21,16 @@
 //
 // Payload bytes (DecodeWmaPro): one ASF payload of the stream, that is a
 // whole number of packets of block-alignment bytes each. A shorter rest at
-// the end of a payload is not a whole packet and is dropped.
+// the end of a payload is not a whole packet and is dropped. The codec
+// carries its state from one payload to the next, so payloads are given in
+// stream order; nothing resets it.
 //
 // PCM: interleaved signed 16-bit little-endian samples at the stream's rate.
 // Mono and stereo streams keep their channels; a stream of more channels is
 // mixed to stereo with the standard downmix (left = (FL + 0.7071 FC +
 // 0.7071 SL) / 2.4142, right likewise, the low-frequency channel dropped;
 // back channels count as side channels), clipped to 16 bits. One call never
-// writes more than kWmaProPcmCapacity bytes; packets decoded past that are
+// writes more than kWmaProPcmCapacity bytes; PCM decoded past that is
 // dropped.
 
 typedef void* WmaProHandle;
