@@ -32,8 +32,25 @@ struct FileCloser {
 
 // Smallest fmt chunk: the 16-byte PCMWAVEFORMAT header.
 constexpr uint32_t kMinFmtSize = 16;
-// The 18-byte header plus the first extension word is all the record needs.
-constexpr uint32_t kFmtBytesRead = 20;
+// The 18-byte header and the extensible format's 22-byte extension: its
+// valid bits, channel mask and subformat GUID.
+constexpr uint32_t kFmtBytesRead = 40;
+constexpr uint32_t kRecordBytes = 20;
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+constexpr size_t kSubFormatOffset = 24;
+// Every standard subformat GUID is the format tag followed by these bytes.
+constexpr uint8_t kSubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The extensible format wraps an ordinary one: a device's WAV demultiplexer
+// announces the tag its subformat names, as the decoder knows only those.
+// An unknown subformat keeps the extensible tag, which the decoder refuses.
+uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
+    if (tag != kExtensibleTag || length < kFmtBytesRead) return tag;
+    const uint8_t* guid = body + kSubFormatOffset;
+    if (memcmp(guid + 2, kSubFormatBase, sizeof(kSubFormatBase)) != 0) return tag;
+    return le16(guid);
+}
 
 }  // namespace
 
@@ -69,14 +86,14 @@ bool readRiffFormat(const char* path, RiffFormat* format, std::string* error) {
             *error = "fmt chunk cut short by the end of the file";
             return false;
         }
-        format->formatTag = le16(body);
+        format->formatTag = resolvedTag(le16(body), body, wanted);
         format->numChannels = le16(body + 2);
         format->sampleRate = le32(body + 4);
         format->avgBytesPerSec = le32(body + 8);
         format->blockAlign = le16(body + 12);
         format->bitsPerSample = le16(body + 14);
         format->extraSize = wanted >= 18 ? le16(body + 16) : 0;
-        const bool hasFirstWord = format->extraSize >= 2 && wanted >= kFmtBytesRead;
+        const bool hasFirstWord = format->extraSize >= 2 && wanted >= kRecordBytes;
         format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
         return true;
     }

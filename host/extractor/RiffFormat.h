@@ -6,9 +6,10 @@
 
 namespace kzhost {
 
-// The fmt chunk of a RIFF or RF64 WAVE file as the file itself states it.
-// libavformat normalises some tags (the extensible format among them), but
-// the decoder must see the real one.
+// The fmt chunk of a RIFF or RF64 WAVE file as the file itself states it,
+// read directly rather than through libavformat, which normalises some tags.
+// The one tag resolved is the extensible format's: a standard subformat
+// stands in its place.
 struct RiffFormat {
     uint16_t formatTag;
     uint16_t numChannels;

@@ -131,7 +131,6 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
 
     sp<TrackExtractor> extractor = new TrackExtractor(format.release(), index);
     extractor->mPackager = std::move(packager);
-    extractor->mFamily = row->family;
 
     MetaData* meta = extractor->mFormat.get();
     meta->setCString(android::kKeyMimeType, *row->mimeType);
@@ -144,6 +143,8 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
         meta->setInt64(android::kKeyDuration, extractor->mFormatContext->duration);
     }
     extractor->mPackager->describe(meta);
+    __android_log_print(KZ_LOG_INFO, kLogTag, "%s: track %d (%s) served by the %s packager", path,
+                        index, avcodec_get_name(stream->codecpar->codec_id), row->family);
     return extractor;
 }
 
@@ -151,12 +152,10 @@ TrackExtractor::TrackExtractor(AVFormatContext* format, int streamIndex)
     : mFormatContext(format),
       mStreamIndex(streamIndex),
       mPacket(av_packet_alloc()),
-      mFamily(""),
       mFormat(new MetaData),
       mQueue(8, nullptr),
       mQueueHead(0),
       mQueueCount(0),
-      mStarted(false),
       mLeadingSent(false),
       mEnded(false),
       mEndStatus(android::ERROR_END_OF_STREAM) {}
@@ -168,14 +167,10 @@ TrackExtractor::~TrackExtractor() {
     avformat_close_input(&mFormatContext);
 }
 
-status_t TrackExtractor::start(MetaData*) {
-    mStarted = true;
-    return android::OK;
-}
+status_t TrackExtractor::start(MetaData*) { return android::OK; }
 
 status_t TrackExtractor::stop() {
     dropQueued();
-    mStarted = false;
     return android::OK;
 }
 

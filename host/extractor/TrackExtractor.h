@@ -33,8 +33,6 @@ public:
 
     // The decoder name the track's codec implies.
     const char* decoderName() const { return mPackager->decoderName(); }
-    // The packager row that serves the track.
-    const char* family() const { return mFamily; }
 
     android::status_t start(android::MetaData* params = nullptr) override;
     android::status_t stop() override;
@@ -63,14 +61,12 @@ private:
     int mStreamIndex;
     AVPacket* mPacket;
     std::unique_ptr<TrackPackager> mPackager;
-    const char* mFamily;
     android::sp<android::MetaData> mFormat;
     BufferPool mPool;
     // Queued buffers in delivery order: a ring that only grows.
     std::vector<android::MediaBuffer*> mQueue;
     size_t mQueueHead;
     size_t mQueueCount;
-    bool mStarted;
     bool mLeadingSent;
     bool mEnded;
     // What reads answer once the track has ended: end of stream, or a

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 }
 
 #include <cstring>
@@ -16,6 +17,11 @@ extern "C" {
 namespace kzhost {
 
 namespace {
+
+// Bytes per packet the WAV demuxer delivers (rounded down to whole blocks):
+// a device's WAV source reads in similar slices, and fewer, larger packets
+// keep the host's per-packet cost out of the decoder's measurements.
+constexpr int64_t kPacketBytes = 64 * 1024;
 
 class WavTrack : public TrackPackager {
 public:
@@ -67,6 +73,7 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
                  std::to_string(format.sampleRate) + " Hz";
         return nullptr;
     }
+    av_opt_set_int(track.format->priv_data, "max_size", kPacketBytes, 0);
     return std::make_unique<WavTrack>(format, track.options.wavInfo);
 }
 

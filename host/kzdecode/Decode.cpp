@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "Progress.h"
@@ -39,8 +40,11 @@ OutputFormat formatOf(MediaSource* decoder) {
 }
 
 std::string refusalReason(const std::string& name) {
+    // A default no one sets tells an unset property from an empty one.
+    static const char kUnset[] = "\x01unset";
     char value[PROPERTY_VALUE_MAX];
-    const bool set = property_get("media.decoder.cfg", value, nullptr) > 0;
+    property_get("media.decoder.cfg", value, kUnset);
+    const bool set = strcmp(value, kUnset) != 0;
     std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
     if (set) {
         reason += std::string("not enabled by \"media.decoder.cfg\" (\"") + value +
@@ -52,10 +56,10 @@ std::string refusalReason(const std::string& name) {
 }
 
 // The decoder's life from start to stop, with what it produced.
-class Session {
+class DecodeRun {
 public:
-    Session(const CommandLine& line, const std::string& name, const sp<MediaSource>& decoder,
-            int64_t durationUs)
+    DecodeRun(const CommandLine& line, const std::string& name, const sp<MediaSource>& decoder,
+              int64_t durationUs)
         : mLine(line),
           mName(name),
           mDecoder(decoder),
@@ -63,7 +67,7 @@ public:
           mFrames(0),
           mStarted(false) {}
 
-    ~Session() {
+    ~DecodeRun() {
         if (mStarted) mDecoder->stop();
     }
 
@@ -151,6 +155,9 @@ private:
             mDecoder->stop();
             mStarted = false;
         }
+        // What was decoded before the failure stays in a complete file.
+        std::string ignored;
+        if (mWriter.isOpen()) mWriter.finish(&ignored);
         fflush(stdout);
         printError(mError);
         return false;
@@ -191,15 +198,15 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory) {
     decoder->getFormat()->findCString(android::kKeyDecoderComponent, &component);
     const std::string componentName = component;
 
-    Session session(line, name, decoder, durationUs);
-    if (!session.run()) return kExitFailure;
+    DecodeRun decodeRun(line, name, decoder, durationUs);
+    if (!decodeRun.run()) return kExitFailure;
     fflush(stdout);
 
     if (!line.quiet) {
         const double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        printSummary(name, componentName, session.format().sampleRate, session.format().channels,
-                     session.frames(), wallSeconds);
+        printSummary(name, componentName, decodeRun.format().sampleRate,
+                     decodeRun.format().channels, decodeRun.frames(), wallSeconds);
     }
     return kExitSuccess;
 }

@@ -24,6 +24,7 @@ public:
     bool finish(std::string* error);
 
     uint64_t dataBytes() const { return mDataBytes; }
+    bool isOpen() const { return mFd >= 0; }
 
 private:
     WavWriter(const WavWriter&) = delete;

@@ -8,6 +8,8 @@
 #include "framework/Check.h"
 #include "framework/Log.h"
 #include "framework/MediaDefs.h"
+#include "wavdec/AdpcmWorkRecord.h"
+#include "wavdec/MsAdpcm.h"
 
 #define LOG_TAG "WAVDecoder"
 #define KZ_CHECK_SOURCE "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder"
@@ -32,6 +34,10 @@ sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source) { return new WAV
 const WAVDecoder::Format WAVDecoder::kFormats[] = {
     {kWavFormatPcm, &WAVDecoder::configurePcm, &WAVDecoder::maxOutputBytesPcm,
      &WAVDecoder::convertPcm},
+    {kWavFormatMsAdpcm, &WAVDecoder::configureMsAdpcm, &WAVDecoder::maxOutputBytesMsAdpcm,
+     &WAVDecoder::convertMsAdpcm},
+    {kWavFormatImaAdpcm, &WAVDecoder::configureImaAdpcm, &WAVDecoder::maxOutputBytesImaAdpcm,
+     &WAVDecoder::convertImaAdpcm},
 };
 
 WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
@@ -43,6 +49,8 @@ WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
       mWavInfo(nullptr),
       mChunkSize(0),
       mInputScratch(nullptr),
+      mMsAdpcm(nullptr),
+      mPcm(nullptr),
       mWavInfoFromMeta(false),
       mAnchorTimeUs(0),
       mNumFramesOutput(0),
@@ -76,6 +84,9 @@ WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
 WAVDecoder::~WAVDecoder() {
     if (mStarted) stop();
     delete mWavInfo;
+    omx_msadpcm_dec_deinit(mMsAdpcm);
+    delete mMsAdpcm;
+    delete mPcm;
     free(mInputScratch);
 }
 
@@ -259,6 +270,7 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
             mInputBuffer = nullptr;
         }
         mAnchorTimeUs = -1;
+        if (mMsAdpcm) omx_msadpcm_reset(mPcm, mMsAdpcm);
         mPendingStatus = OK;
     } else {
         seekTimeUs = -1;
@@ -279,6 +291,11 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
             err = takeUpDescription();
             if (err == INFO_FORMAT_CHANGED) return err;
             if (err != OK) {
+                // A refused description ends the stream: its payload is of no use.
+                if (mInputBuffer) {
+                    mInputBuffer->release();
+                    mInputBuffer = nullptr;
+                }
                 mFailure = err;
                 return err;
             }

@@ -9,6 +9,9 @@
 
 namespace android {
 
+struct tPCM;
+struct MSADPCM_PRIVATE;
+
 // Decodes the payload of a WAV data chunk (linear PCM, IMA ADPCM, Microsoft
 // ADPCM) into interleaved 16-bit PCM, one chunk of input per read.
 class WAVDecoder : public MediaSource {
@@ -42,6 +45,17 @@ private:
     size_t maxOutputBytesPcm() const;
     size_t convertPcm(const uint8_t* chunk, size_t length, uint8_t* out);
 
+    status_t configureImaAdpcm();
+    size_t maxOutputBytesImaAdpcm() const;
+    size_t convertImaAdpcm(const uint8_t* chunk, size_t length, uint8_t* out);
+
+    status_t configureMsAdpcm();
+    size_t maxOutputBytesMsAdpcm() const;
+    size_t convertMsAdpcm(const uint8_t* chunk, size_t length, uint8_t* out);
+
+    // Creates mPcm and fills it from the description.
+    status_t createAdpcmWorkRecord();
+
     status_t takeUpDescription();
     status_t configure();
     status_t ensureOutputCapacity(size_t bytes);
@@ -56,6 +70,8 @@ private:
     WavInfo* mWavInfo;
     uint32_t mChunkSize;
     uint8_t* mInputScratch;
+    MSADPCM_PRIVATE* mMsAdpcm;
+    tPCM* mPcm;
     bool mWavInfoFromMeta;
     int64_t mAnchorTimeUs;
     int64_t mNumFramesOutput;

@@ -135,7 +135,7 @@ TEST(WavDecoderTest, SmallBuffersAreGatheredIntoOneChunk) {
     WavHarness h(trackFormat(1, 8000, nullptr));
     const Bytes info = wavInfo(1, 1, 8000, 16);
     h.source->add(Step::buffer(info));
-    const Bytes payload = counting(4096 * 2 + 100);
+    const Bytes payload = counting(1 + 999 + 1000 + 3000 + 4196);
     // Buffers of 1, 999 and 1000 bytes, then one that crosses the chunk end.
     size_t pos = 0;
     for (size_t n : {1u, 999u, 1000u, 3000u, 4196u}) {
@@ -203,6 +203,8 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
         {"a chunk too large to output", wavInfo(1, 300, 44100, 16)},
     };
     for (const Case& c : cases) {
+        // In-band first; then from the track metadata, where the payload
+        // buffer read for it must not stay held.
         WavHarness h(trackFormat(2, 44100));
         h.source->add(Step::buffer(c.info));
         h.source->add(Step::timed(counting(8192), 0));
@@ -210,6 +212,14 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
         EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what;
         EXPECT_EQ(UNKNOWN_ERROR, h.read().status) << c.what << " (a later read)";
         EXPECT_EQ(0, h.source->outstanding()) << c.what;
+
+        // A short metadata record is taken as far as it goes.
+        if (c.info.size() < 20) continue;
+        WavHarness fromMeta(trackFormat(2, 44100, &c.info));
+        fromMeta.source->add(Step::timed(counting(8192), 0));
+        fromMeta.startDecoder();
+        EXPECT_EQ(UNKNOWN_ERROR, fromMeta.read().status) << c.what << " (metadata)";
+        EXPECT_EQ(0, fromMeta.source->outstanding()) << c.what << " (metadata)";
     }
 }
 

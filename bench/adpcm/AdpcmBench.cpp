@@ -1,0 +1,216 @@
+// Both ADPCM block decoders against libavcodec's decoders of the same
+// formats, on the same blocks in the same process. Reports nanoseconds per
+// sample (per channel) and, at the end, each ratio of ours to libavcodec's.
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wavdec/ImaAdpcm.h"
+#include "wavdec/MsAdpcm.h"
+
+namespace {
+
+using namespace android;
+
+// Ten seconds of pink noise encoded by ffmpeg, split into its blocks.
+struct Stream {
+    int channels = 0;
+    int blockAlign = 0;
+    int samplesPerBlock = 0;
+    std::vector<uint8_t> payload;
+    size_t blocks() const { return payload.size() / blockAlign; }
+};
+
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+Stream encode(const char* codec, int channels, int blockAlign) {
+    const std::string path = std::string("/tmp/kz-adpcm-bench-") + codec + "-" +
+                             std::to_string(channels) + "-" + std::to_string(blockAlign) + ".wav";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=d=10:r=44100:c=pink:a=0.5 -ac " +
+        std::to_string(channels) + " -c:a " + codec + " -block_size " + std::to_string(blockAlign) +
+        " " + path;
+    Stream s;
+    if (system(command.c_str()) != 0) return s;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    remove(path.c_str());
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = le32(&file[at + 4]);
+        if (memcmp(&file[at], "fmt ", 4) == 0) {
+            s.channels = file[at + 10];
+            s.blockAlign = file[at + 20] | (file[at + 21] << 8);
+            s.samplesPerBlock = file[at + 26] | (file[at + 27] << 8);
+        } else if (memcmp(&file[at], "data", 4) == 0) {
+            const size_t whole = size / s.blockAlign * s.blockAlign;
+            s.payload.assign(file.begin() + at + 8, file.begin() + at + 8 + whole);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return s;
+}
+
+const Stream& stream(int which) {
+    static const Stream streams[] = {
+        encode("adpcm_ima_wav", 1, 1024),
+        encode("adpcm_ima_wav", 2, 2048),
+        encode("adpcm_ms", 1, 1024),
+        encode("adpcm_ms", 2, 2048),
+    };
+    return streams[which];
+}
+
+// Per-sample time in nanoseconds: an inverted rate over samples counted in
+// billions.
+void setRate(benchmark::State& state, size_t samples) {
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(samples) / 1e9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_OursIma(benchmark::State& state) {
+    const Stream& s = stream(static_cast<int>(state.range(0)));
+    tPCM* pcm = new tPCM();
+    pcm->channels = s.channels;
+    pcm->numChannels = static_cast<uint8_t>(s.channels);
+    pcm->bitsPerSample = 4;
+    pcm->blockAlign = static_cast<uint16_t>(s.blockAlign);
+    size_t samples = 0;
+    for (auto _ : state) {
+        for (size_t b = 0; b < s.blocks(); ++b) {
+            const char* block = reinterpret_cast<const char*>(&s.payload[b * s.blockAlign]);
+            samples += OMX_IMAADPCM_DEC(block, s.blockAlign, pcm) * s.channels;
+        }
+        benchmark::DoNotOptimize(pcm->area[0]);
+    }
+    setRate(state, samples);
+    delete pcm;
+}
+
+void BM_OursMs(benchmark::State& state) {
+    const Stream& s = stream(static_cast<int>(state.range(0)));
+    tPCM pcm{};
+    pcm.channels = s.channels;
+    pcm.numChannels = static_cast<uint8_t>(s.channels);
+    pcm.blockAlign = static_cast<uint16_t>(s.blockAlign);
+    pcm.samplesPerBlock = static_cast<uint16_t>(s.samplesPerBlock);
+    pcm.dataLength = 0x7fffffff;
+    MSADPCM_PRIVATE ms{};
+    omx_msadpcm_dec_init(&pcm, &ms);
+    size_t samples = 0;
+    for (auto _ : state) {
+        for (size_t b = 0; b < s.blocks(); ++b) {
+            // The decoder copies each block into the state, as here.
+            memcpy(ms.block, &s.payload[b * s.blockAlign], s.blockAlign);
+            omx_msadpcm_decode_block(&ms);
+            samples += static_cast<size_t>(s.samplesPerBlock) * s.channels;
+        }
+        omx_msadpcm_reset(&pcm, &ms);
+        benchmark::DoNotOptimize(ms.samples[0]);
+    }
+    setRate(state, samples);
+    omx_msadpcm_dec_deinit(&ms);
+}
+
+// libavcodec decodes each block as one packet, as a player feeds it.
+void BM_Libavcodec(benchmark::State& state, AVCodecID id) {
+    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const AVCodec* codec = avcodec_find_decoder(id);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    av_channel_layout_default(&ctx->ch_layout, s.channels);
+    ctx->sample_rate = 44100;
+    ctx->block_align = s.blockAlign;
+    ctx->bits_per_coded_sample = 4;
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        state.SkipWithError("libavcodec cannot open the decoder");
+        return;
+    }
+    std::vector<AVPacket*> packets;
+    for (size_t b = 0; b < s.blocks(); ++b) {
+        AVPacket* p = av_packet_alloc();
+        av_new_packet(p, s.blockAlign);
+        memcpy(p->data, &s.payload[b * s.blockAlign], s.blockAlign);
+        packets.push_back(p);
+    }
+    AVFrame* frame = av_frame_alloc();
+    size_t samples = 0;
+    for (auto _ : state) {
+        for (AVPacket* p : packets) {
+            avcodec_send_packet(ctx, p);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                samples += static_cast<size_t>(frame->nb_samples) * s.channels;
+                av_frame_unref(frame);
+            }
+        }
+    }
+    setRate(state, samples);
+    av_frame_free(&frame);
+    for (AVPacket* p : packets) av_packet_free(&p);
+    avcodec_free_context(&ctx);
+}
+
+void BM_LibavcodecIma(benchmark::State& state) { BM_Libavcodec(state, AV_CODEC_ID_ADPCM_IMA_WAV); }
+void BM_LibavcodecMs(benchmark::State& state) { BM_Libavcodec(state, AV_CODEC_ID_ADPCM_MS); }
+
+// Stream indexes: 0 IMA mono 1024, 1 IMA stereo 2048, 2 MS mono 1024, 3 MS stereo 2048.
+BENCHMARK(BM_OursIma)->Arg(0)->Arg(1);
+BENCHMARK(BM_LibavcodecIma)->Arg(0)->Arg(1);
+BENCHMARK(BM_OursMs)->Arg(2)->Arg(3);
+BENCHMARK(BM_LibavcodecMs)->Arg(2)->Arg(3);
+
+// Prints the usual table, then ours over libavcodec's for each stream.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("ns_per_sample");
+            if (it != run.counters.end()) mNs[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        const char* rows[][3] = {
+            {"IMA mono 1024", "BM_OursIma/0", "BM_LibavcodecIma/0"},
+            {"IMA stereo 2048", "BM_OursIma/1", "BM_LibavcodecIma/1"},
+            {"MS mono 1024", "BM_OursMs/2", "BM_LibavcodecMs/2"},
+            {"MS stereo 2048", "BM_OursMs/3", "BM_LibavcodecMs/3"},
+        };
+        printf("\n%-16s %12s %12s %7s\n", "stream", "ours ns/smp", "lavc ns/smp", "ratio");
+        for (const auto& r : rows) {
+            auto ours = mNs.find(r[1]), theirs = mNs.find(r[2]);
+            if (ours == mNs.end() || theirs == mNs.end()) continue;
+            printf("%-16s %12.3f %12.3f %7.2f\n", r[0], ours->second, theirs->second,
+                   ours->second / theirs->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> mNs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
