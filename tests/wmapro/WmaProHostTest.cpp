@@ -6,11 +6,11 @@
 
 #include "AsfStreamNumber.h"
 #include "TrackExtractor.h"
-#include "WmaProFiles.h"
+#include "WmaProFixtures.h"
 #include "framework/MediaDefs.h"
 
 using namespace android;
-using wmaprotest::TempDir;
+using kztest::TempDir;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(AsfStreamNumberTest, FindsTheFirstAudioStreamOfTheTag) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const std::string path = dir.path() + "/case.asf";
+        const std::string path = dir.file("case.asf");
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
         int32_t number = 0;
@@ -168,9 +168,8 @@ void expectHeader(const Bytes& buffer) {
 }
 
 TEST(WmaProHostTest, AnAudioOnlyFileServesTheHeaderThenEachPayload) {
-    const std::string stream = wmaprotest::corpusStream();
-    if (stream.empty()) GTEST_SKIP() << "corpus absent: " << KZ_CORPUS_DIR;
-    const Served served = serve(stream);
+    KZ_SKIP_WITHOUT_CORPUS(wmaprotest::kCorpusFolder);
+    const Served served = serve(kztest::corpusPath(wmaprotest::kCorpusStream));
     EXPECT_EQ(1, served.trackCount);
     EXPECT_EQ(36, served.firstPos);
     EXPECT_EQ(1, served.streamNo);
@@ -187,11 +186,13 @@ TEST(WmaProHostTest, AnAudioOnlyFileServesTheHeaderThenEachPayload) {
 }
 
 TEST(WmaProHostTest, BesideVideoTheFirstPayloadFollowsTheHeader) {
-    const std::string stream = wmaprotest::corpusStream();
-    if (stream.empty()) GTEST_SKIP() << "corpus absent: " << KZ_CORPUS_DIR;
+    KZ_SKIP_WITHOUT_CORPUS(wmaprotest::kCorpusFolder);
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
     TempDir dir;
-    const std::string file = wmaprotest::withVideo(stream, dir);
-    ASSERT_FALSE(file.empty()) << "ffmpeg could not put video beside the stream";
+    std::string error;
+    const std::string file =
+        wmaprotest::withVideo(kztest::corpusPath(wmaprotest::kCorpusStream), dir, &error);
+    ASSERT_FALSE(file.empty()) << error;
     const Served served = serve(file);
     EXPECT_EQ(2, served.trackCount);
     EXPECT_EQ(36, served.firstPos);

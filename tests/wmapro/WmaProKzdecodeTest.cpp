@@ -2,118 +2,98 @@
 // beside it, against an independent decode.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "WmaProFiles.h"
+#include "EndToEnd.h"
+#include "WmaProFixtures.h"
 
-using wmaprotest::run;
-using wmaprotest::TempDir;
+using kztest::CommandResult;
+using kztest::TempDir;
 
 namespace {
 
-const std::string kBuild = KZ_BUILD_DIR;
-
+// kzdecode with these arguments, finding the library as a device would.
+CommandResult kzdecode(const std::vector<std::string>& args) {
 #ifdef KZ_SANITIZED_BUILD
-// The sanitizer runtime's dlopen interceptor makes itself the caller, so the
-// plugin's run path is not searched for the library: the loader is told of
-// the folder instead.
-const std::string kKzdecode = "LD_LIBRARY_PATH='" + kBuild + "' " + kBuild + "/kzdecode";
+    // The sanitizer runtime's dlopen interceptor makes itself the caller, so
+    // the plugin's run path is not searched for the library: the loader is
+    // told of the folder instead.
+    std::vector<std::string> argv{"env", "LD_LIBRARY_PATH=" + kztest::buildDir(),
+                                  kztest::buildDir() + "/kzdecode"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return kztest::runCommand(argv);
 #else
-const std::string kKzdecode = kBuild + "/kzdecode";
+    return kztest::runKzdecode(args);
 #endif
-
-std::vector<int16_t> samplesOf(const std::string& bytes) {
-    std::vector<int16_t> samples(bytes.size() / 2);
-    if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
-// The PCM of the data chunk of a WAV file.
-std::vector<int16_t> wavData(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string wav = text.str();
-    size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        uint32_t size;
-        memcpy(&size, wav.data() + at + 4, 4);
-        if (wav.compare(at, 4, "data") == 0) return samplesOf(wav.substr(at + 8, size));
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
-std::vector<int16_t> referenceDecode(const std::string& path) {
-    std::string out;
-    EXPECT_EQ(0, run("ffmpeg -v error -i '" + path + "' -map 0:a:0 -f s16le -", &out));
-    return samplesOf(out);
-}
-
-void expectWithinOneLsb(const std::vector<int16_t>& reference, const std::vector<int16_t>& got) {
-    ASSERT_FALSE(reference.empty());
-    ASSERT_EQ(reference.size(), got.size());
-    int worst = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        worst = std::max(worst, std::abs(got[i] - reference[i]));
-    EXPECT_LE(worst, 1);
+void expectWithinOneLsbOfFfmpeg(const std::string& input, const std::string& wav) {
+    std::vector<int16_t> reference;
+    std::string error;
+    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, {"-map", "0:a:0"})) << error;
+    kztest::WavData decoded;
+    ASSERT_TRUE(kztest::readWav16(wav, &decoded, &error)) << error;
+    EXPECT_EQ(2, decoded.channels);
+    EXPECT_EQ(44100, decoded.sampleRate);
+    const kztest::SampleComparison c = kztest::compareSamples(reference, decoded.samples);
+    EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
+    EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
 }
 
 class WmaProKzdecodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mStream = wmaprotest::corpusStream();
-        if (mStream.empty()) GTEST_SKIP() << "corpus absent: " << KZ_CORPUS_DIR;
+        KZ_SKIP_WITHOUT_CORPUS(wmaprotest::kCorpusFolder);
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        mStream = kztest::corpusPath(wmaprotest::kCorpusStream);
     }
     std::string mStream;
     TempDir mDir;
 };
 
 TEST_F(WmaProKzdecodeTest, StereoDecodesWithinOneLsbAtFullLength) {
-    const std::string wav = mDir.path() + "/out.wav";
-    std::string err;
-    ASSERT_EQ(0, run(kKzdecode + " '" + mStream + "' -o '" + wav + "'", nullptr, &err)) << err;
-    EXPECT_NE(std::string::npos, err.find("WMAPRO (WMAPRODecoder): 44100 Hz, 2 ch, 162496 frames"))
-        << err;
-    expectWithinOneLsb(referenceDecode(mStream), wavData(wav));
+    const CommandResult run = kzdecode({mStream, "-o", mDir.file("out.wav")});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("WMAPRO (WMAPRODecoder): 44100 Hz, 2 ch, 162496 frames"))
+        << run.err;
+    expectWithinOneLsbOfFfmpeg(mStream, mDir.file("out.wav"));
 }
 
 TEST_F(WmaProKzdecodeTest, TheTrackOfAFileWithVideoDecodesByName) {
-    const std::string file = wmaprotest::withVideo(mStream, mDir);
-    ASSERT_FALSE(file.empty()) << "ffmpeg could not put video beside the stream";
-    const std::string wav = mDir.path() + "/video.wav";
-    std::string err;
-    ASSERT_EQ(0,
-              run(kKzdecode + " '" + file + "' --decoder WMAPRO -o '" + wav + "'", nullptr, &err))
-        << err;
-    expectWithinOneLsb(referenceDecode(file), wavData(wav));
+    std::string error;
+    const std::string file = wmaprotest::withVideo(mStream, mDir, &error);
+    ASSERT_FALSE(file.empty()) << error;
+    const CommandResult run = kzdecode({file, "--decoder", "WMAPRO", "-o", mDir.file("v.wav")});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    expectWithinOneLsbOfFfmpeg(file, mDir.file("v.wav"));
 }
 
 TEST_F(WmaProKzdecodeTest, ASeekTakesTheTimeOfThePayloadItLandsOn) {
-    std::string out;
-    ASSERT_EQ(0, run(kKzdecode + " '" + mStream + "' --seek 2 --trace -q", &out));
+    const CommandResult run = kzdecode({mStream, "--seek", "2", "--trace", "-q"});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::vector<kztest::TraceLine> trace = kztest::parseTrace(run.out);
+    ASSERT_FALSE(trace.empty()) << run.out;
     // The second payload starts at 1.95 s; the first output carries its time.
-    EXPECT_EQ(0u, out.find("0 1950000 ")) << out;
+    EXPECT_EQ(0, trace[0].status);
+    EXPECT_EQ(1950000, trace[0].timeUs);
+    EXPECT_GT(trace[0].bytes, 0u);
 }
 
 TEST_F(WmaProKzdecodeTest, AMissingLibraryIsReportedAndNothingDecoded) {
     // A plugin in a folder of its own has no library beside it.
-    const std::string plugin = mDir.path() + "/libkz_audio.so";
-    std::filesystem::copy_file(kBuild + "/libkz_audio.so", plugin);
-    std::string err;
-    EXPECT_EQ(
-        1, run(kBuild + "/kzdecode '" + mStream + "' --plugin '" + plugin + "' -q", nullptr, &err));
+    const std::string plugin = mDir.file("libkz_audio.so");
+    std::filesystem::copy_file(kztest::buildDir() + "/libkz_audio.so", plugin);
+    const CommandResult run = kztest::runKzdecode({mStream, "--plugin", plugin, "-q"});
+    EXPECT_EQ(1, run.exitCode);
     EXPECT_NE(std::string::npos,
-              err.find("E/WMAProDecoder: cannot decode: libkzwmapro.so could not be opened"))
-        << err;
+              run.err.find("E/WMAProDecoder: cannot decode: libkzwmapro.so could not be opened"))
+        << run.err;
     const std::string failure = "kzdecode: the WMAPRO decoder failed to start: ";
-    const size_t at = err.find(failure);
-    ASSERT_NE(std::string::npos, at) << err;
-    EXPECT_EQ(err.size(), err.find('\n', at) + 1) << "the report is the last line: " << err;
-    EXPECT_EQ(std::string::npos, err.find(failure, at + 1));
+    const size_t at = run.err.find(failure);
+    ASSERT_NE(std::string::npos, at) << run.err;
+    EXPECT_EQ(run.err.size(), run.err.find('\n', at) + 1) << "the report is the last line";
+    EXPECT_EQ(std::string::npos, run.err.find(failure, at + 1));
 }
 
 }  // namespace

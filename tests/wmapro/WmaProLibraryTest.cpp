@@ -2,11 +2,10 @@
 // parsing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "WmaProHeader.h"
 #include "wmapro/KzWmaPro.h"
 
@@ -147,22 +146,10 @@ TEST(WmaProLibraryTest, NoiseDecodesSafelyAndWideStreamsComeOutStereo) {
 
 // The corpus stream, demultiplexed here and decoded payload by payload,
 // against an independent decode of the whole file.
-std::vector<int16_t> referenceDecode(const std::string& path) {
-    std::vector<int16_t> out;
-    const std::string command = "ffmpeg -v error -i '" + path + "' -f s16le -";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    int16_t chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, sizeof(int16_t), 4096, pipe)) > 0)
-        out.insert(out.end(), chunk, chunk + got);
-    pclose(pipe);
-    return out;
-}
-
 TEST(WmaProLibraryCorpusTest, StereoStreamMatchesAnIndependentDecode) {
-    const std::string path = std::string(KZ_CORPUS_DIR) + "/wma-pro/silence-2.wma";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus stream absent: " << path;
+    KZ_SKIP_WITHOUT_CORPUS("wma-pro");
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    const std::string path = kztest::corpusPath("wma-pro/silence-2.wma");
 
     AVFormatContext* format = nullptr;
     ASSERT_EQ(0, avformat_open_input(&format, path.c_str(), nullptr, nullptr));
@@ -201,14 +188,12 @@ TEST(WmaProLibraryCorpusTest, StereoStreamMatchesAnIndependentDecode) {
     avformat_close_input(&format);
     EndWmaPro(handle);
 
-    const std::vector<int16_t> reference = referenceDecode(path);
-    ASSERT_FALSE(reference.empty()) << "ffmpeg gave no reference decode";
-    ASSERT_EQ(reference.size(), decoded.size());
-    int worst = 0;
-    for (size_t i = 0; i < decoded.size(); ++i) {
-        worst = std::max(worst, std::abs(decoded[i] - reference[i]));
-    }
-    EXPECT_LE(worst, 1);
+    std::vector<int16_t> reference;
+    std::string error;
+    ASSERT_TRUE(kztest::ffmpegDecode(path, {}, &reference, &error)) << error;
+    const kztest::SampleComparison c = kztest::compareSamples(reference, decoded);
+    EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
+    EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
 }
 
 }  // namespace

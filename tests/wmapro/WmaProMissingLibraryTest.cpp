@@ -3,12 +3,11 @@
 // start refuses with one line saying why.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "EndToEnd.h"
 #include "LogCapture.h"
 #include "ScriptedSource.h"
 #include "WmaProTrack.h"
