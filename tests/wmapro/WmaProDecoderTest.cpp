@@ -377,8 +377,11 @@ TEST_F(WmaProDecoderTest, TheHandleIsEndedOnceAtDestructionAndTheStartedDecoderS
     }
     EXPECT_EQ(1, source->stopCount());
     EXPECT_EQ(0, source->outstanding());
-    EXPECT_EQ(onlyCall(Entry::kInit).entry, Entry::kInit);
-    EXPECT_NE(nullptr, onlyCall(Entry::kEnd).handle);
+    // The handle InitWmaPro wrote reaches every later call and is ended.
+    const WmaProHandle handle = onlyCall(Entry::kSetStreamNo).handle;
+    EXPECT_NE(nullptr, handle);
+    EXPECT_EQ(handle, onlyCall(Entry::kDecode).handle);
+    EXPECT_EQ(handle, onlyCall(Entry::kEnd).handle);
     EXPECT_EQ(0, fakewmapro::liveHandles());
 }
 
