@@ -8,6 +8,7 @@ namespace android {
 typedef sp<MediaSource> (*DecoderCreator)(const sp<MediaSource>& source);
 
 sp<MediaSource> createWMAPRODecoder(const sp<MediaSource>& source);
+sp<MediaSource> createWMADecoder(const sp<MediaSource>& source);
 sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source);
 
 }  // namespace android

@@ -17,4 +17,8 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
 bool acceptsWmaProTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWmaProTrack(const TrackContext& track, std::string* error);
 
+// WMA versions 1 and 2 (tags 0x0160 and 0x0161), from ASF files.
+bool acceptsWmaTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createWmaTrack(const TrackContext& track, std::string* error);
+
 }  // namespace kzhost
