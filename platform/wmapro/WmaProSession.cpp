@@ -1,5 +1,6 @@
 #include "WmaProSession.h"
 
+#include <cstring>
 #include <new>
 
 extern "C" {
