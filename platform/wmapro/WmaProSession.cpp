@@ -21,8 +21,9 @@ bool describeStream(const tWmaProHeader& header, AVCodecContext* codec) {
     codec->extradata = static_cast<uint8_t*>(
         av_mallocz(static_cast<size_t>(header.codecBytesLength) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (codec->extradata == nullptr) return false;
-    for (uint16_t i = 0; i < header.codecBytesLength; ++i)
-        codec->extradata[i] = header.codecBytes[i];
+    if (header.codecBytesLength > 0) {
+        memcpy(codec->extradata, header.codecBytes, header.codecBytesLength);
+    }
     codec->extradata_size = header.codecBytesLength;
     return true;
 }

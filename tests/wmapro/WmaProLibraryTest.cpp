@@ -110,6 +110,9 @@ TEST(WmaProLibraryTest, NoiseDecodesSafelyAndWideStreamsComeOutStereo) {
         uint32_t mask;
         int32_t expectedChannels;
     } streams[] = {{1, 0x4, 1}, {2, 0x3, 2}, {6, 0x3F, 2}, {8, 0x63F, 2}};
+    // The codec's complaints about the noise are expected.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
     std::vector<int16_t> pcm(kWmaProPcmCapacity / 2);
     for (const auto& s : streams) {
         const std::vector<uint8_t> h = headerBytes(s.channels, s.mask, 1024);
@@ -142,6 +145,7 @@ TEST(WmaProLibraryTest, NoiseDecodesSafelyAndWideStreamsComeOutStereo) {
         EXPECT_EQ(0, bytes);
         EXPECT_EQ(kWmaProOk, EndWmaPro(handle));
     }
+    av_log_set_level(level);
 }
 
 // The corpus stream, demultiplexed here and decoded payload by payload,
