@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "EndToEnd.h"
 #include "WmaProPcmConverter.h"
 
 namespace {
@@ -67,6 +69,42 @@ TEST_P(DownmixTest, SixChannelsMixToStereoWithTheStandardCoefficients) {
 INSTANTIATE_TEST_SUITE_P(Layouts, DownmixTest,
                          ::testing::Values(uint64_t{AV_CH_LAYOUT_5POINT1},
                                            uint64_t{AV_CH_LAYOUT_5POINT1_BACK}));
+
+// The downmix is the one ffmpeg applies when asked for two channels.
+TEST(DownmixReferenceTest, SixChannelsMixAsFfmpegMixesThem) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    kztest::TempDir dir;
+    const std::string six = dir.file("six.wav");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(
+        {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+         "aevalsrc=0.5*sin(100*t)|0.4*sin(230*t)|0.3*sin(70*t)|0.6*sin(10*t)|0.45*sin(500*t)|"
+         "-0.35*sin(321*t):c=5.1(side):s=44100:d=0.1",
+         "-c:a", "pcm_f32le", six},
+        &error))
+        << error;
+    const kztest::CommandResult raw =
+        kztest::runCommand({"ffmpeg", "-v", "error", "-i", six, "-f", "f32le", "-"});
+    ASSERT_EQ(0, raw.exitCode) << raw.err;
+    const int frames = static_cast<int>(raw.out.size() / (6 * sizeof(float)));
+    ASSERT_GT(frames, 0);
+    Planes in(6, frames);
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < 6; ++c) {
+            memcpy(&in.samples[c][i], raw.out.data() + (i * 6 + c) * sizeof(float), sizeof(float));
+        }
+    }
+    std::vector<int16_t> reference;
+    ASSERT_TRUE(kztest::ffmpegDecode(six, {}, &reference, &error, {"-ac", "2"})) << error;
+
+    WmaProPcmConverter converter;
+    ASSERT_TRUE(converter.configure(layoutOf(AV_CH_LAYOUT_5POINT1), AV_SAMPLE_FMT_FLTP, 44100));
+    std::vector<int16_t> out(frames * 2);
+    ASSERT_EQ(frames, converter.convert(in.pointers.data(), frames, out.data(), frames));
+    const kztest::SampleComparison c = kztest::compareSamples(reference, out);
+    EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
+    EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
+}
 
 TEST(PcmConverterTest, StereoKeepsItsChannelsRoundedAndClipped) {
     const float left[] = {0.5f, -0.5f, 1.5f, -1.5f, 1.0f / 65536.0f * 3.0f};
