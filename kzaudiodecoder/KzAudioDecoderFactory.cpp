@@ -20,6 +20,7 @@ const DecoderEntry kDecoders[] = {
     {"WMAPRO", createWMAPRODecoder},
     {"WMA", createWMADecoder},
     {"WAV", createWAVDecoder},
+    {"AAC", createAACDecoder},
 };
 
 const char* kDecoderConfigProperty = "media.decoder.cfg";
