@@ -24,18 +24,14 @@ sp<MediaSource> decoderOver(const TrackFormat& track, std::vector<Step> later = 
     return CreateKzAudioDecoder(source, "WMAPRO");
 }
 
+const char* const kSource =
+    "frameworks/av/media/libstagefright/kzaudiodecoder/wmapro/WMAPRODecoder";
+
 // The stderr text of a failed CHECK at `line` of `expr`, as a regular
 // expression.
 std::string checkFailure(int line, const std::string& expr) {
-    std::string escaped;
-    for (char ch : expr) {
-        if (strchr("()[]*+?.\\^$|{}", ch)) escaped += '\\';
-        escaped += ch;
-    }
-    return "condition: !\\(" + escaped +
-           "\\)\nF/WMAProDecoder: frameworks/av/media/libstagefright/kzaudiodecoder/wmapro/"
-           "WMAPRODecoder:" +
-           std::to_string(line) + " CHECK\\(" + escaped + "\\) failed\\.";
+    const std::string cond = "!(" + expr + ")";
+    return kztest::checkFailurePattern("WMAProDecoder", kSource, line, cond.c_str(), expr.c_str());
 }
 
 struct CheckCase {
