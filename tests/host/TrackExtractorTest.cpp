@@ -163,6 +163,40 @@ TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
     EXPECT_EQ(format.bitsPerSample, 16);
 }
 
+// A chunk before fmt may be larger than 2 GiB: its skip must not wrap to a
+// backwards seek where long is 32 bits. The file is sparse; the chunk
+// chain after the big chunk is placed by a build-machine tool.
+TEST_F(TrackExtractorTest, ChunkPastTwoGibibytesIsSkipped) {
+    const uint32_t junkSize = 0x90000000u;
+    std::vector<uint8_t> head = {'R', 'I', 'F', 'F', 0,   0,   0, 0, 'W', 'A',
+                                 'V', 'E', 'j', 'u', 'n', 'k', 0, 0, 0,   0};
+    for (int i = 0; i < 4; ++i) head[16 + i] = static_cast<uint8_t>(junkSize >> (8 * i));
+    // fmt: PCM, mono, 8000 Hz, 16 bits; then an empty data chunk.
+    const std::vector<uint8_t> tail = {'f', 'm',  't',  ' ', 16,  0,    0,    0, 1, 0, 1,
+                                       0,   0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2, 0,
+                                       16,  0,    'd',  'a', 't', 'a',  0,    0, 0, 0};
+    const std::string path = mDir.file("junk.wav");
+    const std::string tailPath = mDir.file("tail.bin");
+    for (const auto& [name, bytes] : {std::make_pair(path, head), std::make_pair(tailPath, tail)}) {
+        FILE* out = fopen(name.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        fclose(out);
+    }
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(
+        {"dd", "status=none", "if=" + tailPath, "of=" + path, "oflag=seek_bytes", "conv=notrunc",
+         "seek=" + std::to_string(head.size() + junkSize)},
+        &error))
+        << error;
+
+    kzhost::RiffFormat format;
+    ASSERT_TRUE(kzhost::readRiffFormat(path.c_str(), &format, &error)) << error;
+    EXPECT_EQ(format.formatTag, 1);
+    EXPECT_EQ(format.numChannels, 1);
+    EXPECT_EQ(format.sampleRate, 8000u);
+}
+
 TEST_F(TrackExtractorTest, PayloadIsTheDataChunkWithTimes) {
     const std::string path = make({"s16", 44100, 2, 20000, "pcm_s16le"});
     std::vector<int16_t> reference;
