@@ -29,8 +29,9 @@ declare -A debian_arch=([aarch64]=arm64 [armhf]=armhf)
 declare -A toolchain=([aarch64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf)
 declare -A emulator=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
 
-# The end-to-end tests' reference decoders run natively; the target's
-# libraries sit beside the build machine's through multiarch.
+# The end-to-end tests' reference decoders run natively, but for faad (see
+# target_tools); the target's libraries sit beside the build machine's
+# through multiarch.
 native_packages=(cmake pkg-config qemu-user ffmpeg sox faad)
 target_dev_packages=(libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
                      libfaad-dev libgtest-dev libgmock-dev)
