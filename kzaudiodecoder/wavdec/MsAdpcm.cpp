@@ -1,7 +1,9 @@
 #include "wavdec/MsAdpcm.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace android {
 
@@ -12,44 +14,85 @@ constexpr int32_t OmxAdaptCoeff1[kCoefficientPairs] = {256, 512, 0, 192, 240, 46
 constexpr int32_t OmxAdaptCoeff2[kCoefficientPairs] = {0, -256, 0, 64, 0, -208, -232};
 constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int32_t kSignedCode[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1};
 
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 
 inline int readLe16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
-// One channel's predictor state while a block is decoded.
+// The delta a product outside 16 .. 32767 leaves: cut to 16 bits, then
+// raised to the floor of 16. Kept out of line so the compiler cannot fold it
+// into the common path as conditional moves, which would lengthen the
+// delta chain by three steps per sample.
+__attribute__((noinline, cold)) int16_t deltaOutOfRange(int product) {
+    const int16_t cut = static_cast<int16_t>(product);
+    return cut < 16 ? 16 : cut;
+}
+
+// Deltas from which every code leads to products inside 16 .. 32767, so
+// that the new delta is the product itself, for one step (230 x 18 >> 8 is
+// 16, 768 x 10922 >> 8 is 32766) and for two steps in a row (from 21 the
+// smallest factor gives 18, then 16; from 3640 the largest gives 10920,
+// then 32760). Testing the delta once for a byte's two codes is cheaper
+// than testing each product.
+constexpr int kOneStepLow = 18;
+constexpr int kOneStepHigh = 10922;
+constexpr int kTwoStepsLow = 21;
+constexpr int kTwoStepsHigh = 3640;
+
+inline bool within(int delta, int low, int high) {
+    return static_cast<unsigned>(delta - low) <= static_cast<unsigned>(high - low);
+}
+
+// One channel's predictor state while a block is decoded. The coefficient
+// pair is not kept here: it is fixed for the whole block, so each pair has
+// its own loop with the coefficients as constants.
 struct Channel {
-    int coeff1;
-    int coeff2;
     int delta;
     int sample1;  // the latest sample
     int sample2;  // the one before it
-
-    // Decodes one 4-bit code into the next sample. Clamping is rare, so it
-    // is tested off the sample chain and taken only when needed.
-    inline int decode(unsigned code) {
-        const int prediction = (coeff1 * sample1 + coeff2 * sample2) >> 8;
-        const int signedCode = static_cast<int>(code ^ 8) - 8;
-        int sample = signedCode * delta + prediction;
-        if (__builtin_expect(static_cast<unsigned>(sample + 32768) > 65535u, 0)) {
-            sample = clamp16(sample);
-        }
-        const int adapted = static_cast<int16_t>((kAdaptation[code] * delta) >> 8);
-        delta = adapted < 16 ? 16 : adapted;
-        sample2 = sample1;
-        sample1 = sample;
-        return sample;
-    }
 };
+
+// The prediction plus the scaled code. Adding the code times 256 before
+// the shift gives the same sum as adding it after (the shift floors), and
+// takes one addition off the sample-to-sample chain. Pairs whose
+// coefficients are whole multiples of 256 need no shift at all.
+template <int kPair>
+inline int predictPlus(int sample1, int sample2, int scaledCode) {
+    constexpr int c1 = OmxAdaptCoeff1[kPair];
+    constexpr int c2 = OmxAdaptCoeff2[kPair];
+    if constexpr (c1 % 256 == 0 && c2 % 256 == 0) {
+        return (c1 / 256) * sample1 + (c2 / 256) * sample2 + scaledCode;
+    } else {
+        return (c1 * sample1 + c2 * sample2 + scaledCode * 256) >> 8;
+    }
+}
+
+// Decodes one 4-bit code into the next sample. Clamping the sample is
+// rare, so it is tested off the sample chain and taken only when needed.
+// kDeltaInRange: the caller has made sure the product needs no clamping.
+template <int kPair, bool kDeltaInRange>
+inline int16_t decodeCode(Channel& ch, unsigned code) {
+    int sample = predictPlus<kPair>(ch.sample1, ch.sample2, kSignedCode[code] * ch.delta);
+    if (__builtin_expect(static_cast<unsigned>(sample + 32768) > 65535u, 0)) {
+        sample = clamp16(sample);
+    }
+    const int product = (kAdaptation[code] * ch.delta) >> 8;
+    ch.delta = product;
+    if (!kDeltaInRange && __builtin_expect(!within(product, 16, 32767), 0)) {
+        ch.delta = deltaOutOfRange(product);
+    }
+    ch.sample2 = ch.sample1;
+    ch.sample1 = sample;
+    return static_cast<int16_t>(sample);
+}
 
 // Reads channel c's header; false when its coefficient-pair index is
 // outside the table.
-bool readHeader(const uint8_t* block, int channels, int c, Channel* ch) {
-    const unsigned pair = block[c];
-    if (pair >= kCoefficientPairs) return false;
+bool readHeader(const uint8_t* block, int channels, int c, Channel* ch, unsigned* pair) {
+    *pair = block[c];
+    if (*pair >= kCoefficientPairs) return false;
     const uint8_t* fields = block + channels;
-    ch->coeff1 = OmxAdaptCoeff1[pair];
-    ch->coeff2 = OmxAdaptCoeff2[pair];
     ch->delta = readLe16(fields + 2 * c);
     ch->sample1 = readLe16(fields + 2 * channels + 2 * c);
     ch->sample2 = readLe16(fields + 4 * channels + 2 * c);
@@ -69,29 +112,64 @@ void takeCounts(const tPCM* pcm, MSADPCM_PRIVATE* state) {
 }
 
 // Decodes `frames` frames of a mono block whose header has been read.
+template <int kPair>
 void decodeMono(const uint8_t* codes, int frames, Channel ch, int16_t* out) {
     out[0] = static_cast<int16_t>(ch.sample2);
     out[1] = static_cast<int16_t>(ch.sample1);
     int i = 2;
     for (; i + 1 < frames; i += 2, ++codes) {
-        out[i] = static_cast<int16_t>(ch.decode(*codes >> 4));
-        out[i + 1] = static_cast<int16_t>(ch.decode(*codes & 15));
+        const unsigned byte = *codes;
+        if (__builtin_expect(within(ch.delta, kTwoStepsLow, kTwoStepsHigh), 1)) {
+            out[i] = decodeCode<kPair, true>(ch, byte >> 4);
+            out[i + 1] = decodeCode<kPair, true>(ch, byte & 15);
+        } else {
+            out[i] = decodeCode<kPair, false>(ch, byte >> 4);
+            out[i + 1] = decodeCode<kPair, false>(ch, byte & 15);
+        }
     }
-    if (i < frames) out[i] = static_cast<int16_t>(ch.decode(*codes >> 4));
+    if (i < frames) out[i] = decodeCode<kPair, false>(ch, *codes >> 4);
 }
 
 // Stereo codes alternate left and right, so each byte is one frame: the
-// high nibble left, the low nibble right.
+// high nibble left, the low nibble right. The two channels' chains are
+// independent and overlap.
+template <int kLeftPair, int kRightPair>
 void decodeStereo(const uint8_t* codes, int frames, Channel left, Channel right, int16_t* out) {
     out[0] = static_cast<int16_t>(left.sample2);
     out[1] = static_cast<int16_t>(right.sample2);
     out[2] = static_cast<int16_t>(left.sample1);
     out[3] = static_cast<int16_t>(right.sample1);
     for (int f = 2; f < frames; ++f, ++codes) {
-        out[2 * f] = static_cast<int16_t>(left.decode(*codes >> 4));
-        out[2 * f + 1] = static_cast<int16_t>(right.decode(*codes & 15));
+        const unsigned byte = *codes;
+        if (__builtin_expect(within(left.delta, kOneStepLow, kOneStepHigh) &&
+                                 within(right.delta, kOneStepLow, kOneStepHigh),
+                             1)) {
+            out[2 * f] = decodeCode<kLeftPair, true>(left, byte >> 4);
+            out[2 * f + 1] = decodeCode<kRightPair, true>(right, byte & 15);
+        } else {
+            out[2 * f] = decodeCode<kLeftPair, false>(left, byte >> 4);
+            out[2 * f + 1] = decodeCode<kRightPair, false>(right, byte & 15);
+        }
     }
 }
+
+typedef void (*MonoLoop)(const uint8_t*, int, Channel, int16_t*);
+typedef void (*StereoLoop)(const uint8_t*, int, Channel, Channel, int16_t*);
+
+template <size_t... kPairs>
+constexpr std::array<MonoLoop, sizeof...(kPairs)> makeMonoLoops(std::index_sequence<kPairs...>) {
+    return {&decodeMono<kPairs>...};
+}
+
+// Keyed by left pair x 7 + right pair.
+template <size_t... kKeys>
+constexpr std::array<StereoLoop, sizeof...(kKeys)> makeStereoLoops(std::index_sequence<kKeys...>) {
+    return {&decodeStereo<kKeys / kCoefficientPairs, kKeys % kCoefficientPairs>...};
+}
+
+constexpr auto kMonoLoops = makeMonoLoops(std::make_index_sequence<kCoefficientPairs>());
+constexpr auto kStereoLoops =
+    makeStereoLoops(std::make_index_sequence<kCoefficientPairs * kCoefficientPairs>());
 
 }  // namespace
 
@@ -144,9 +222,11 @@ int omx_msadpcm_decode_block(MSADPCM_PRIVATE* state) {
     const int held = omx_msadpcm_block_frames(channels, state->blockAlign);
     const int frames = held < perChannel ? held : perChannel;
     Channel ch[2];
-    const bool decodable = state->blocksDecoded <= state->blockCount && frames >= 2 &&
-                           readHeader(state->block, channels, 0, &ch[0]) &&
-                           (channels == 1 || readHeader(state->block, channels, 1, &ch[1]));
+    unsigned pair[2];
+    const bool decodable =
+        state->blocksDecoded <= state->blockCount && frames >= 2 &&
+        readHeader(state->block, channels, 0, &ch[0], &pair[0]) &&
+        (channels == 1 || readHeader(state->block, channels, 1, &ch[1], &pair[1]));
     if (!decodable) {
         memset(out, 0, total * sizeof(int16_t));
         return 1;
@@ -154,9 +234,9 @@ int omx_msadpcm_decode_block(MSADPCM_PRIVATE* state) {
 
     const uint8_t* codes = state->block + 7 * channels;
     if (channels == 1) {
-        decodeMono(codes, frames, ch[0], out);
+        kMonoLoops[pair[0]](codes, frames, ch[0], out);
     } else {
-        decodeStereo(codes, frames, ch[0], ch[1], out);
+        kStereoLoops[pair[0] * kCoefficientPairs + pair[1]](codes, frames, ch[0], ch[1], out);
     }
     const size_t written = static_cast<size_t>(channels) * frames;
     memset(out + written, 0, (total - written) * sizeof(int16_t));
