@@ -14,7 +14,39 @@ constexpr int32_t OmxAdaptCoeff1[kCoefficientPairs] = {256, 512, 0, 192, 240, 46
 constexpr int32_t OmxAdaptCoeff2[kCoefficientPairs] = {0, -256, 0, 64, 0, -208, -232};
 constexpr int32_t kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                      768, 614, 512, 409, 307, 230, 230, 230};
-constexpr int32_t kSignedCode[16] = {0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5, -4, -3, -2, -1};
+
+constexpr int32_t signedCode(unsigned code) {
+    return (code & 8) ? static_cast<int32_t>(code) - 16 : static_cast<int32_t>(code);
+}
+
+// One code's two factors in one word: the signed code in the high half and
+// the adaptation factor in the low half. A delta from 0 to 2^31 / 768
+// times this word gives the delta times the signed code in the high half
+// and the delta times the factor in the low half, with no carry between
+// them (the low product is non-negative and below 2^32): one multiplication
+// where the rule has two.
+constexpr int64_t codeFactors(unsigned code) {
+    return static_cast<int64_t>(signedCode(code)) * (int64_t{1} << 32) + kAdaptation[code];
+}
+
+inline int32_t signedPart(int64_t factors) { return static_cast<int32_t>(factors >> 32); }
+inline int32_t adaptationPart(int64_t factors) { return static_cast<int32_t>(factors & 0xFFFFFFFF); }
+
+// Both codes of one byte, looked up once per byte.
+struct ByteCodes {
+    int64_t high;
+    int64_t low;
+};
+
+constexpr std::array<ByteCodes, 256> makeByteCodes() {
+    std::array<ByteCodes, 256> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        t[byte] = {codeFactors(byte >> 4), codeFactors(byte & 15)};
+    }
+    return t;
+}
+
+constexpr std::array<ByteCodes, 256> kByteCodes = makeByteCodes();
 
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 
@@ -29,62 +61,82 @@ __attribute__((noinline, cold)) int16_t deltaOutOfRange(int product) {
     return cut < 16 ? 16 : cut;
 }
 
-// Deltas from which every code leads to products inside 16 .. 32767, so
-// that the new delta is the product itself, for one step (230 x 18 >> 8 is
-// 16, 768 x 10922 >> 8 is 32766) and for two steps in a row (from 21 the
-// smallest factor gives 18, then 16; from 3640 the largest gives 10920,
-// then 32760). Testing the delta once for a byte's two codes is cheaper
-// than testing each product.
-constexpr int kOneStepLow = 18;
-constexpr int kOneStepHigh = 10922;
+// Deltas from which every code leads to products inside 16 .. 32767 for two
+// steps in a row, so that each new delta is the product itself: from 21
+// the smallest factor gives 18, then 16; from 3640 the largest gives 10920,
+// then 32760. Testing the delta once for two codes is cheaper than testing
+// each product, and it also keeps the delta in the range where one
+// multiplication serves both factors.
 constexpr int kTwoStepsLow = 21;
 constexpr int kTwoStepsHigh = 3640;
 
-inline bool within(int delta, int low, int high) {
-    return static_cast<unsigned>(delta - low) <= static_cast<unsigned>(high - low);
+inline bool within(int64_t delta, int low, int high) {
+    return static_cast<uint64_t>(delta - low) <= static_cast<uint64_t>(high - low);
 }
 
 // One channel's predictor state while a block is decoded. The coefficient
 // pair is not kept here: it is fixed for the whole block, so each pair has
-// its own loop with the coefficients as constants.
+// its own loop with the coefficients as constants. The delta is held in 64
+// bits for the combined multiplication.
 struct Channel {
-    int delta;
+    int64_t delta;
     int sample1;  // the latest sample
     int sample2;  // the one before it
 };
 
-// The prediction plus the scaled code. Adding the code times 256 before
-// the shift gives the same sum as adding it after (the shift floors), and
-// takes one addition off the sample-to-sample chain. Pairs whose
-// coefficients are whole multiples of 256 need no shift at all.
-template <int kPair>
-inline int predictPlus(int sample1, int sample2, int scaledCode) {
-    constexpr int c1 = OmxAdaptCoeff1[kPair];
-    constexpr int c2 = OmxAdaptCoeff2[kPair];
-    if constexpr (c1 % 256 == 0 && c2 % 256 == 0) {
-        return (c1 / 256) * sample1 + (c2 / 256) * sample2 + scaledCode;
-    } else {
-        return (c1 * sample1 + c2 * sample2 + scaledCode * 256) >> 8;
-    }
+// The largest power of two that divides both coefficients and 256.
+constexpr int commonPowerOfTwo(int c1, int c2) {
+    int g = 256;
+    while ((c1 % g) != 0 || (c2 % g) != 0) g /= 2;
+    return g;
 }
 
-// Decodes one 4-bit code into the next sample. Clamping the sample is
+constexpr int log2Of(int powerOfTwo) { return powerOfTwo > 1 ? 1 + log2Of(powerOfTwo / 2) : 0; }
+
+// The prediction plus the scaled code, as one shift: adding the code times
+// 256 before the shift gives the same sum as adding it after (the shift
+// floors), and takes one addition off the sample-to-sample chain. Dividing
+// the coefficients and 256 by their common power of two changes nothing
+// either, and leaves small factors (1, 2, 3, 15) that cost a shift or an
+// addition instead of a multiplication, and no shift at all for pairs 0 to
+// 2.
+template <int kPair>
+inline int predictPlus(int sample1, int sample2, int scaledCode) {
+    constexpr int g = commonPowerOfTwo(OmxAdaptCoeff1[kPair], OmxAdaptCoeff2[kPair]);
+    constexpr int c1 = OmxAdaptCoeff1[kPair] / g;
+    constexpr int c2 = OmxAdaptCoeff2[kPair] / g;
+    constexpr int shift = log2Of(256 / g);
+    return (c1 * sample1 + c2 * sample2 + scaledCode * (256 / g)) >> shift;
+}
+
+// The new sample from the prediction and the scaled code. Clamping is
 // rare, so it is tested off the sample chain and taken only when needed.
-// kDeltaInRange: the caller has made sure the product needs no clamping.
-template <int kPair, bool kDeltaInRange>
-inline int16_t decodeCode(Channel& ch, unsigned code) {
-    int sample = predictPlus<kPair>(ch.sample1, ch.sample2, kSignedCode[code] * ch.delta);
+template <int kPair>
+inline int16_t nextSample(Channel& ch, int scaledCode) {
+    int sample = predictPlus<kPair>(ch.sample1, ch.sample2, scaledCode);
     if (__builtin_expect(static_cast<unsigned>(sample + 32768) > 65535u, 0)) {
         sample = clamp16(sample);
-    }
-    const int product = (kAdaptation[code] * ch.delta) >> 8;
-    ch.delta = product;
-    if (!kDeltaInRange && __builtin_expect(!within(product, 16, 32767), 0)) {
-        ch.delta = deltaOutOfRange(product);
     }
     ch.sample2 = ch.sample1;
     ch.sample1 = sample;
     return static_cast<int16_t>(sample);
+}
+
+// Decodes one code of a channel whose delta lies within the two-step range.
+template <int kPair>
+inline int16_t decodeInRange(Channel& ch, int64_t factors) {
+    const int64_t both = ch.delta * factors;
+    ch.delta = static_cast<uint32_t>(both) >> 8;
+    return nextSample<kPair>(ch, static_cast<int32_t>(both >> 32));
+}
+
+// Decodes one code with any delta, the header's included.
+template <int kPair>
+inline int16_t decodeChecked(Channel& ch, int64_t factors) {
+    const int delta = static_cast<int>(ch.delta);
+    const int product = (adaptationPart(factors) * delta) >> 8;
+    ch.delta = within(product, 16, 32767) ? product : deltaOutOfRange(product);
+    return nextSample<kPair>(ch, signedPart(factors) * delta);
 }
 
 // Reads channel c's header; false when its coefficient-pair index is
@@ -111,45 +163,59 @@ void takeCounts(const tPCM* pcm, MSADPCM_PRIVATE* state) {
                             : 0;
 }
 
-// Decodes `frames` frames of a mono block whose header has been read.
+// Decodes `frames` frames of a mono block whose header has been read; each
+// byte holds two codes, the high nibble first.
 template <int kPair>
 void decodeMono(const uint8_t* codes, int frames, Channel ch, int16_t* out) {
     out[0] = static_cast<int16_t>(ch.sample2);
     out[1] = static_cast<int16_t>(ch.sample1);
     int i = 2;
     for (; i + 1 < frames; i += 2, ++codes) {
-        const unsigned byte = *codes;
+        const ByteCodes& b = kByteCodes[*codes];
         if (__builtin_expect(within(ch.delta, kTwoStepsLow, kTwoStepsHigh), 1)) {
-            out[i] = decodeCode<kPair, true>(ch, byte >> 4);
-            out[i + 1] = decodeCode<kPair, true>(ch, byte & 15);
+            out[i] = decodeInRange<kPair>(ch, b.high);
+            out[i + 1] = decodeInRange<kPair>(ch, b.low);
         } else {
-            out[i] = decodeCode<kPair, false>(ch, byte >> 4);
-            out[i + 1] = decodeCode<kPair, false>(ch, byte & 15);
+            out[i] = decodeChecked<kPair>(ch, b.high);
+            out[i + 1] = decodeChecked<kPair>(ch, b.low);
         }
     }
-    if (i < frames) out[i] = decodeCode<kPair, false>(ch, *codes >> 4);
+    if (i < frames) out[i] = decodeChecked<kPair>(ch, kByteCodes[*codes].high);
 }
 
 // Stereo codes alternate left and right, so each byte is one frame: the
 // high nibble left, the low nibble right. The two channels' chains are
-// independent and overlap.
+// independent and overlap; two frames go per step, with one delta test per
+// channel for its two codes.
 template <int kLeftPair, int kRightPair>
 void decodeStereo(const uint8_t* codes, int frames, Channel left, Channel right, int16_t* out) {
     out[0] = static_cast<int16_t>(left.sample2);
     out[1] = static_cast<int16_t>(right.sample2);
     out[2] = static_cast<int16_t>(left.sample1);
     out[3] = static_cast<int16_t>(right.sample1);
-    for (int f = 2; f < frames; ++f, ++codes) {
-        const unsigned byte = *codes;
-        if (__builtin_expect(within(left.delta, kOneStepLow, kOneStepHigh) &&
-                                 within(right.delta, kOneStepLow, kOneStepHigh),
+    int f = 2;
+    for (; f + 1 < frames; f += 2, codes += 2) {
+        const ByteCodes& first = kByteCodes[codes[0]];
+        const ByteCodes& second = kByteCodes[codes[1]];
+        int16_t* frame = out + 2 * f;
+        if (__builtin_expect(within(left.delta, kTwoStepsLow, kTwoStepsHigh) &&
+                                 within(right.delta, kTwoStepsLow, kTwoStepsHigh),
                              1)) {
-            out[2 * f] = decodeCode<kLeftPair, true>(left, byte >> 4);
-            out[2 * f + 1] = decodeCode<kRightPair, true>(right, byte & 15);
+            frame[0] = decodeInRange<kLeftPair>(left, first.high);
+            frame[1] = decodeInRange<kRightPair>(right, first.low);
+            frame[2] = decodeInRange<kLeftPair>(left, second.high);
+            frame[3] = decodeInRange<kRightPair>(right, second.low);
         } else {
-            out[2 * f] = decodeCode<kLeftPair, false>(left, byte >> 4);
-            out[2 * f + 1] = decodeCode<kRightPair, false>(right, byte & 15);
+            frame[0] = decodeChecked<kLeftPair>(left, first.high);
+            frame[1] = decodeChecked<kRightPair>(right, first.low);
+            frame[2] = decodeChecked<kLeftPair>(left, second.high);
+            frame[3] = decodeChecked<kRightPair>(right, second.low);
         }
+    }
+    if (f < frames) {
+        const ByteCodes& last = kByteCodes[codes[0]];
+        out[2 * f] = decodeChecked<kLeftPair>(left, last.high);
+        out[2 * f + 1] = decodeChecked<kRightPair>(right, last.low);
     }
 }
 
