@@ -30,23 +30,27 @@ constexpr int64_t codeFactors(unsigned code) {
 }
 
 inline int32_t signedPart(int64_t factors) { return static_cast<int32_t>(factors >> 32); }
-inline int32_t adaptationPart(int64_t factors) { return static_cast<int32_t>(factors & 0xFFFFFFFF); }
+inline int32_t adaptationPart(int64_t factors) {
+    return static_cast<int32_t>(factors & 0xFFFFFFFF);
+}
 
-// Both codes of one byte, looked up once per byte.
+// Both codes' factors of each byte value, high nibble and low nibble in
+// separate tables so that the byte itself indexes each.
 struct ByteCodes {
-    int64_t high;
-    int64_t low;
+    int64_t high[256];
+    int64_t low[256];
 };
 
-constexpr std::array<ByteCodes, 256> makeByteCodes() {
-    std::array<ByteCodes, 256> t{};
+constexpr ByteCodes makeByteCodes() {
+    ByteCodes t{};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        t[byte] = {codeFactors(byte >> 4), codeFactors(byte & 15)};
+        t.high[byte] = codeFactors(byte >> 4);
+        t.low[byte] = codeFactors(byte & 15);
     }
     return t;
 }
 
-constexpr std::array<ByteCodes, 256> kByteCodes = makeByteCodes();
+constexpr ByteCodes kByteCodes = makeByteCodes();
 
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 
@@ -171,16 +175,16 @@ void decodeMono(const uint8_t* codes, int frames, Channel ch, int16_t* out) {
     out[1] = static_cast<int16_t>(ch.sample1);
     int i = 2;
     for (; i + 1 < frames; i += 2, ++codes) {
-        const ByteCodes& b = kByteCodes[*codes];
+        const unsigned byte = *codes;
         if (__builtin_expect(within(ch.delta, kTwoStepsLow, kTwoStepsHigh), 1)) {
-            out[i] = decodeInRange<kPair>(ch, b.high);
-            out[i + 1] = decodeInRange<kPair>(ch, b.low);
+            out[i] = decodeInRange<kPair>(ch, kByteCodes.high[byte]);
+            out[i + 1] = decodeInRange<kPair>(ch, kByteCodes.low[byte]);
         } else {
-            out[i] = decodeChecked<kPair>(ch, b.high);
-            out[i + 1] = decodeChecked<kPair>(ch, b.low);
+            out[i] = decodeChecked<kPair>(ch, kByteCodes.high[byte]);
+            out[i + 1] = decodeChecked<kPair>(ch, kByteCodes.low[byte]);
         }
     }
-    if (i < frames) out[i] = decodeChecked<kPair>(ch, kByteCodes[*codes].high);
+    if (i < frames) out[i] = decodeChecked<kPair>(ch, kByteCodes.high[*codes]);
 }
 
 // Stereo codes alternate left and right, so each byte is one frame: the
@@ -195,27 +199,26 @@ void decodeStereo(const uint8_t* codes, int frames, Channel left, Channel right,
     out[3] = static_cast<int16_t>(right.sample1);
     int f = 2;
     for (; f + 1 < frames; f += 2, codes += 2) {
-        const ByteCodes& first = kByteCodes[codes[0]];
-        const ByteCodes& second = kByteCodes[codes[1]];
+        const unsigned first = codes[0];
+        const unsigned second = codes[1];
         int16_t* frame = out + 2 * f;
         if (__builtin_expect(within(left.delta, kTwoStepsLow, kTwoStepsHigh) &&
                                  within(right.delta, kTwoStepsLow, kTwoStepsHigh),
                              1)) {
-            frame[0] = decodeInRange<kLeftPair>(left, first.high);
-            frame[1] = decodeInRange<kRightPair>(right, first.low);
-            frame[2] = decodeInRange<kLeftPair>(left, second.high);
-            frame[3] = decodeInRange<kRightPair>(right, second.low);
+            frame[0] = decodeInRange<kLeftPair>(left, kByteCodes.high[first]);
+            frame[1] = decodeInRange<kRightPair>(right, kByteCodes.low[first]);
+            frame[2] = decodeInRange<kLeftPair>(left, kByteCodes.high[second]);
+            frame[3] = decodeInRange<kRightPair>(right, kByteCodes.low[second]);
         } else {
-            frame[0] = decodeChecked<kLeftPair>(left, first.high);
-            frame[1] = decodeChecked<kRightPair>(right, first.low);
-            frame[2] = decodeChecked<kLeftPair>(left, second.high);
-            frame[3] = decodeChecked<kRightPair>(right, second.low);
+            frame[0] = decodeChecked<kLeftPair>(left, kByteCodes.high[first]);
+            frame[1] = decodeChecked<kRightPair>(right, kByteCodes.low[first]);
+            frame[2] = decodeChecked<kLeftPair>(left, kByteCodes.high[second]);
+            frame[3] = decodeChecked<kRightPair>(right, kByteCodes.low[second]);
         }
     }
     if (f < frames) {
-        const ByteCodes& last = kByteCodes[codes[0]];
-        out[2 * f] = decodeChecked<kLeftPair>(left, last.high);
-        out[2 * f + 1] = decodeChecked<kRightPair>(right, last.low);
+        out[2 * f] = decodeChecked<kLeftPair>(left, kByteCodes.high[codes[0]]);
+        out[2 * f + 1] = decodeChecked<kRightPair>(right, kByteCodes.low[codes[0]]);
     }
 }
 
