@@ -17,7 +17,10 @@ struct DecoderEntry {
 
 // Searched in this order; the first exact match wins.
 const DecoderEntry kDecoders[] = {
+    {"WMAPRO", createWMAPRODecoder},
+    {"WMA", createWMADecoder},
     {"WAV", createWAVDecoder},
+    {"AAC", createAACDecoder},
 };
 
 const char* kDecoderConfigProperty = "media.decoder.cfg";
