@@ -101,9 +101,10 @@ constexpr int log2Of(int powerOfTwo) { return powerOfTwo > 1 ? 1 + log2Of(powerO
 // 256 before the shift gives the same sum as adding it after (the shift
 // floors), and takes one addition off the sample-to-sample chain. Dividing
 // the coefficients and 256 by their common power of two changes nothing
-// either, and leaves small factors (1, 2, 3, 15) that cost a shift or an
-// addition instead of a multiplication, and no shift at all for pairs 0 to
-// 2.
+// either: pairs 0 to 2 then need no shift and no multiplication (factors 1,
+// 2, -1 and 0), pairs 3 and 4 small factors (3 and 1 over 4, 15 over 16)
+// that cost additions and shifts; pairs 5 and 6 keep their
+// multiplications.
 template <int kPair>
 inline int predictPlus(int sample1, int sample2, int scaledCode) {
     constexpr int g = commonPowerOfTwo(OmxAdaptCoeff1[kPair], OmxAdaptCoeff2[kPair]);
