@@ -30,7 +30,7 @@ struct Stream {
     int blockAlign = 0;
     int samplesPerBlock = 0;
     std::vector<uint8_t> payload;
-    size_t blocks() const { return payload.size() / blockAlign; }
+    size_t blocks() const { return blockAlign > 0 ? payload.size() / blockAlign : 0; }
 };
 
 uint32_t le32(const uint8_t* p) {
@@ -75,8 +75,9 @@ Stream ffmpegEncoded(const char* codec, int channels, int blockAlign) {
                        path);
 }
 
-// sox's MS ADPCM encoder picks among all seven coefficient pairs, as real
-// files do; its blocks are 1024 bytes mono and 2048 stereo at this rate.
+// sox's MS ADPCM encoder chooses the coefficient pair block by block, as
+// real files' encoders do (on this noise mostly pairs 3 and 4); its blocks
+// are 1024 bytes mono and 2048 stereo at this rate.
 Stream soxEncodedMs(int channels) {
     const std::string pcm = scratchPath("pcm-" + std::to_string(channels));
     const std::string path = scratchPath("sox-ms-" + std::to_string(channels));
@@ -88,7 +89,7 @@ Stream soxEncodedMs(int channels) {
     return s;
 }
 
-const Stream& stream(int which) {
+const Stream& encodedStream(int which) {
     static const Stream streams[] = {
         ffmpegEncoded("adpcm_ima_wav", 1, 1024),
         ffmpegEncoded("adpcm_ima_wav", 2, 2048),
@@ -100,6 +101,17 @@ const Stream& stream(int which) {
     return streams[which];
 }
 
+// The stream a benchmark decodes, or null (the benchmark skipped) when the
+// encoder that makes it failed.
+const Stream* stream(benchmark::State& state) {
+    const Stream& s = encodedStream(static_cast<int>(state.range(0)));
+    if (s.blocks() == 0) {
+        state.SkipWithError("the stream could not be made: are ffmpeg and sox installed?");
+        return nullptr;
+    }
+    return &s;
+}
+
 // Per-sample time in nanoseconds: an inverted rate over samples counted in
 // billions.
 void setRate(benchmark::State& state, size_t samples) {
@@ -109,7 +121,9 @@ void setRate(benchmark::State& state, size_t samples) {
 }
 
 void BM_OursIma(benchmark::State& state) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     tPCM* pcm = new tPCM();
     pcm->channels = s.channels;
     pcm->numChannels = static_cast<uint8_t>(s.channels);
@@ -128,7 +142,9 @@ void BM_OursIma(benchmark::State& state) {
 }
 
 void BM_OursMs(benchmark::State& state) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     tPCM pcm{};
     pcm.channels = s.channels;
     pcm.numChannels = static_cast<uint8_t>(s.channels);
@@ -154,7 +170,9 @@ void BM_OursMs(benchmark::State& state) {
 
 // libavcodec decodes each block as one packet, as a player feeds it.
 void BM_Libavcodec(benchmark::State& state, AVCodecID id) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     const AVCodec* codec = avcodec_find_decoder(id);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     av_channel_layout_default(&ctx->ch_layout, s.channels);
