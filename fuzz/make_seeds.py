@@ -68,6 +68,22 @@ def wav_seeds():
           timed(ms_block * 2, 0) + seek(40) + timed(ms_block, 40))
 
 
+def adpcm_block_seeds():
+    # The block targets read their geometry, then blocks until the end.
+    ima_block = struct.pack('<hBB', 0, 0, 0) + bytes((i * 37) & 0xff for i in range(252))
+    write('fuzz_ima_adpcm', 'mono-256', struct.pack('<BHH', 1, 4, 256) + ima_block * 2)
+    stereo = struct.pack('<hBBhBB', 100, 10, 0, -100, 88, 0) + bytes(
+        (i * 53) & 0xff for i in range(504))
+    write('fuzz_ima_adpcm', 'stereo-512-short-last',
+          struct.pack('<BHH', 2, 4, 512) + stereo + stereo[:77])
+    mono = struct.pack('<Bhhh', 1, 16, 100, 50) + bytes((i * 91) & 0xff for i in range(249))
+    write('fuzz_ms_adpcm', 'mono-256', struct.pack('<BBHH', 0, 1, 256, 500) + mono * 2)
+    ms_header = struct.pack('<BBhhhhhh', 0, 6, 16, 300, 0, -5, 7, 9)
+    stereo = ms_header + bytes((i * 29) & 0xff for i in range(512 - len(ms_header)))
+    write('fuzz_ms_adpcm', 'stereo-budget-reset',
+          struct.pack('<BBHHI', 3, 2, 512, 500, 1024) + stereo * 3 + stereo[:40])
+
+
 def esds_seeds():
     asc = bytes([0x12, 0x10])
     dsi = bytes([0x05, len(asc)]) + asc
@@ -79,4 +95,5 @@ def esds_seeds():
 
 if __name__ == '__main__':
     wav_seeds()
+    adpcm_block_seeds()
     esds_seeds()
