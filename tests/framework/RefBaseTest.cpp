@@ -40,7 +40,8 @@ TEST(RefBaseTest, MoveAndAssignmentKeepTheCountRight) {
     sp<Counted> moved = std::move(a);
     EXPECT_EQ(nullptr, a);
     EXPECT_EQ(1, moved->getStrongCount());
-    moved = moved;  // self-assignment keeps the object alive
+    sp<Counted>& alias = moved;
+    moved = alias;  // self-assignment keeps the object alive
     EXPECT_EQ(0, deaths);
     moved = new Counted(&deaths);
     EXPECT_EQ(1, deaths);

@@ -1,0 +1,26 @@
+// The one- and two-channel frame entry.
+
+#include "aacengine/AacDecoderExternal.h"
+#include "aacengine/AacEngineUnits.h"
+
+extern "C" int32_t PVMP4AudioDecodeFrame(tAacDecoderExternal* ext, void* state) {
+    tAacDecodedUnit unit;
+    const int32_t status = aacEngineDecodeUnit(ext, state, &unit);
+    if (status != AAC_ENGINE_SUCCESS) {
+        return status;
+    }
+    if (unit.channels > 2) {
+        // LFE and further channels belong to the multichannel entry.
+        return AAC_ENGINE_UNSUPPORTED_ELEMENT;
+    }
+    int16_t left[kAacMaxFramePairs];
+    int16_t right[kAacMaxFramePairs];
+    aacEngineToPcm16(unit.planes[0], left, unit.samples);
+    if (unit.channels == 2) {
+        aacEngineToPcm16(unit.planes[1], right, unit.samples);
+        aacEngineWritePairs(ext, left, right, unit.samples);
+    } else {
+        aacEngineWritePairs(ext, left, left, unit.samples);
+    }
+    return AAC_ENGINE_SUCCESS;
+}
