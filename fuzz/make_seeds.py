@@ -84,6 +84,55 @@ def adpcm_block_seeds():
           struct.pack('<BBHHI', 3, 2, 512, 500, 1024) + stereo * 3 + stereo[:40])
 
 
+class Bits:
+    """Big-endian bit fields, as AAC configurations are written."""
+
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> (count - 1 - i)) & 1 for i in range(count)]
+        return self
+
+    def bytes(self):
+        padded = self.bits + [0] * (-len(self.bits) % 8)
+        return bytes(
+            int(''.join(map(str, padded[i:i + 8])), 2) for i in range(0, len(padded), 8))
+
+
+def asc(object_type, sampling_index, channel_config):
+    """An AudioSpecificConfig head: object type, sampling index, channels."""
+    return Bits().put(object_type, 5).put(sampling_index, 4).put(channel_config, 4)
+
+
+def audio_specific_config_seeds():
+    # First byte: bit 0 allows SBR, the rest is the start bit.
+    sbr = bytes([1])
+    ga = (0, 3)  # frameLengthFlag, dependsOnCoreCoder, extensionFlag all clear
+    write('fuzz_audio_specific_config', 'lc-44100-stereo', sbr + asc(2, 4, 2).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'lc-22050-implicit-sbr',
+          sbr + asc(2, 7, 1).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'hierarchical-ps',
+          sbr + asc(29, 6, 1).put(3, 4).put(2, 5).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'sync-extension-sbr-ps',
+          sbr + asc(2, 6, 1).put(*ga).put(0x2B7, 11).put(5, 5).put(1, 1).put(3, 4)
+          .put(0x548, 11).put(1, 1).bytes())
+    write('fuzz_audio_specific_config', 'escaped-rate-refused',
+          bytes([0]) + Bits().put(4, 5).put(15, 4).put(44100, 24).put(1, 4).put(*ga).bytes())
+    # Channel configuration 0: a 5.1 program_config_element with a comment,
+    # one byte into the input.
+    pce = asc(2, 3, 0).put(*ga)
+    pce.put(0, 4).put(1, 2).put(3, 4)  # element tag, object type, sampling index
+    pce.put(2, 4).put(0, 4).put(1, 4).put(1, 2).put(0, 3).put(0, 4)  # element counts
+    pce.put(0, 3)  # no mixdowns
+    for is_pair in (0, 1, 1):
+        pce.put(is_pair, 1).put(0, 4)
+    pce.put(0, 4)  # the LFE element
+    pce.put(0, -len(pce.bits) % 8)
+    pce.put(2, 8).put(ord('h'), 8).put(ord('i'), 8)
+    write('fuzz_audio_specific_config', 'pce-5.1-shifted', bytes([16, 0xA5]) + pce.bytes())
+
+
 def esds_seeds():
     asc = bytes([0x12, 0x10])
     dsi = bytes([0x05, len(asc)]) + asc
@@ -96,4 +145,5 @@ def esds_seeds():
 if __name__ == '__main__':
     wav_seeds()
     adpcm_block_seeds()
+    audio_specific_config_seeds()
     esds_seeds()
