@@ -6,6 +6,7 @@ namespace kzhost {
 
 const TrackPackagerRow kTrackPackagers[] = {
     {"WAV", &android::MEDIA_MIMETYPE_AUDIO_WAV, acceptsWavTrack, createWavTrack},
+    {"WMA", &android::MEDIA_MIMETYPE_AUDIO_WMA, acceptsWmaTrack, createWmaTrack},
 };
 
 const size_t kTrackPackagerCount = sizeof(kTrackPackagers) / sizeof(kTrackPackagers[0]);

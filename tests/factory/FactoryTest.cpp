@@ -52,7 +52,9 @@ TEST_P(FactoryTest, PropertyAndNameSelectTheDecoder) {
 INSTANTIATE_TEST_SUITE_P(
     Names, FactoryTest,
     ::testing::Values(FactoryCase{nullptr, "WAV", "WAVDecoder"},
-                      FactoryCase{"WMAPRO", "WAV", "null"},
+                      FactoryCase{nullptr, "WMA", "WMADecoder"},
+                      FactoryCase{"WMAPRO", "WMA", "WMADecoder"},  // a substring enables it
+                      FactoryCase{"AAC,WAV", "WMA", "null"}, FactoryCase{"WMAPRO", "WAV", "null"},
                       FactoryCase{"AAC,WAV", "WAV", "WAVDecoder"},
                       FactoryCase{"WAVAAC", "WAV", "WAVDecoder"},  // no separator needed
                       FactoryCase{"AAC", "WAV", "null"},

@@ -1,0 +1,265 @@
+#include "wmadec/WMADecoder.h"
+
+#include <new>
+
+#include "DecoderCreators.h"
+#include "framework/Check.h"
+#include "framework/MediaDefs.h"
+
+// The WMA decoder logs nothing; its checks carry no tag.
+#define LOG_TAG nullptr
+#define KZ_CHECK_SOURCE "frameworks/av/media/libstagefright/kzaudiodecoder/wmadec/WMADecoder"
+
+namespace android {
+
+namespace {
+
+// One WMA frame of at most 2048 samples per channel for at most 2 channels.
+constexpr size_t kOutputBufferBytes = 8192;
+// Input times re-anchor the output times this often.
+constexpr int64_t kResyncIntervalUs = 2000000;
+
+}  // namespace
+
+sp<MediaSource> createWMADecoder(const sp<MediaSource>& source) { return new WMADecoder(source); }
+
+WMADecoder::WMADecoder(const sp<MediaSource>& source)
+    : mSource(source),
+      mNumChannels(0),
+      mSampleRate(0),
+      mStarted(false),
+      mDecoderInitialized(0),
+      mBufferGroup(nullptr),
+      mDecoder(nullptr),
+      mExternal(nullptr),
+      mAnchorTimeUs(0),
+      mNumFramesOutput(0),
+      mInputBuffer(nullptr),
+      mLastInputTimeUs(0),
+      mNextResyncTimeUs(0),
+      mEndStatus(OK),
+      mDrained(false) {
+    sp<MetaData> srcFormat = mSource->getFormat();
+    CHECK_AT(52, srcFormat->findInt32(kKeyChannelCount, &mNumChannels));
+    CHECK_AT(53, srcFormat->findInt32(kKeySampleRate, &mSampleRate));
+
+    mMeta = new MetaData;
+    mMeta->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_RAW);
+    mMeta->setInt32(kKeyChannelCount, mNumChannels);
+    mMeta->setInt32(kKeySampleRate, mSampleRate);
+    int64_t durationUs;
+    if (srcFormat->findInt64(kKeyDuration, &durationUs)) {
+        mMeta->setInt64(kKeyDuration, durationUs);
+    }
+    mMeta->setCString(kKeyDecoderComponent, "WMADecoder");
+}
+
+WMADecoder::~WMADecoder() {
+    if (mStarted) stop();
+    endDecoder();
+    delete mExternal;
+}
+
+void WMADecoder::endDecoder() {
+    if (mDecoder == nullptr) return;
+    mDecoder->TerminateDecoderL();
+    delete mDecoder;
+    mDecoder = nullptr;
+}
+
+status_t WMADecoder::start(MetaData*) {
+    CHECK_AT(89, !mStarted);
+
+    // A restart ends the earlier run's stream; the restarted source begins
+    // again with the decoder information.
+    endDecoder();
+    mDecoderInitialized = 0;
+
+    mDecoder = CPvWMA_Decoder::NewL();
+    if (mDecoder == nullptr) return UNKNOWN_ERROR;
+    if (mExternal == nullptr) {
+        mExternal = new (std::nothrow) tPVWMADecoderExternal();
+        if (mExternal == nullptr) return UNKNOWN_ERROR;
+    } else {
+        *mExternal = tPVWMADecoderExternal();
+    }
+    if (mDecoder->StartL(mExternal, true, false, false) != 0) return UNKNOWN_ERROR;
+
+    mBufferGroup = new MediaBufferGroup;
+    mBufferGroup->add_buffer(new MediaBuffer(kOutputBufferBytes));
+
+    mSource->start(nullptr);
+
+    mStarted = true;
+    mAnchorTimeUs = 0;
+    mNumFramesOutput = 0;
+    mEndStatus = OK;
+    mDrained = false;
+    return OK;
+}
+
+status_t WMADecoder::stop() {
+    CHECK_AT(128, mStarted);
+    if (mInputBuffer) {
+        mInputBuffer->release();
+        mInputBuffer = nullptr;
+    }
+    delete mBufferGroup;
+    mBufferGroup = nullptr;
+    mSource->stop();
+    mStarted = false;
+    return OK;
+}
+
+sp<MetaData> WMADecoder::getFormat() { return mMeta; }
+
+status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
+    const int32_t started = mDecoder->StartL(mExternal, false, false, true);
+    mInputBuffer->release();
+    mInputBuffer = nullptr;
+    if (started != 0) {
+        buffer->release();
+        return UNKNOWN_ERROR;
+    }
+    mDecoderInitialized = 1;
+
+    const int32_t channels = mExternal->numChannels;
+    const int32_t rate = static_cast<int32_t>(mExternal->sampleRate);
+    if (channels == mNumChannels && rate == mSampleRate) {
+        buffer->set_range(0, 0);
+        buffer->meta_data()->setInt64(kKeyTime, 0);
+        *out = buffer;
+        return OK;
+    }
+    mNumChannels = channels;
+    mSampleRate = rate;
+    mMeta->setInt32(kKeyChannelCount, mNumChannels);
+    mMeta->setInt32(kKeySampleRate, mSampleRate);
+    buffer->release();
+    return INFO_FORMAT_CHANGED;
+}
+
+void WMADecoder::stampOutput(MediaBuffer* buffer) {
+    const int32_t frameValues =
+        static_cast<int32_t>(mExternal->samplesDecoded) * mExternal->numChannels;
+    buffer->set_range(0, static_cast<size_t>(frameValues) * sizeof(int16_t));
+    buffer->meta_data()->setInt64(kKeyTime,
+                                  mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate);
+    mNumFramesOutput += frameValues / mNumChannels;
+}
+
+status_t WMADecoder::drain(MediaBuffer** out) {
+    if (mDrained) return mEndStatus;
+
+    MediaBuffer* buffer;
+    status_t err = mBufferGroup->acquire_buffer(&buffer);
+    if (err != OK) return err;
+
+    // No input left: the core is told so and hands out what it still holds.
+    mExternal->inputBuffer = nullptr;
+    mExternal->inputLength = 0;
+    mExternal->outputBuffer = static_cast<int16_t*>(buffer->data());
+    // A core still handing out a frame when the source ended asks for input
+    // once more before it is told of the end; a second step gets there.
+    int32_t result = CPvWMA_Decoder::kExecuteOk;
+    for (int step = 0; step < 2 && result == CPvWMA_Decoder::kExecuteOk; ++step) {
+        result = mDecoder->ExecuteL(mExternal);
+        if (mExternal->samplesDecoded != 0) break;
+    }
+    if (mExternal->samplesDecoded == 0) {
+        buffer->release();
+        mDrained = true;
+        return mEndStatus;
+    }
+    stampOutput(buffer);
+    *out = buffer;
+    return OK;
+}
+
+status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
+    *out = nullptr;
+
+    int64_t seekTimeUs;
+    ReadOptions::SeekMode mode;
+    if (options && options->getSeekTo(&seekTimeUs, &mode)) {
+        CHECK_AT(163, seekTimeUs >= 0);
+        mNumFramesOutput = 0;
+        if (mInputBuffer) {
+            mInputBuffer->release();
+            mInputBuffer = nullptr;
+        }
+        mAnchorTimeUs = -1;
+        if (mDecoderInitialized == 1) mDecoder->StopL();
+        // The next input byte starts a payload.
+        mExternal->stagedLength = 0;
+        mExternal->payloadLength = 0;
+        mExternal->payloadRemaining = 0;
+        mEndStatus = OK;
+        mDrained = false;
+    } else {
+        seekTimeUs = -1;
+    }
+
+    if (mInputBuffer == nullptr) {
+        if (mEndStatus != OK) return drain(out);
+        status_t err = mSource->read(&mInputBuffer, options);
+        if (err != OK) {
+            mInputBuffer = nullptr;
+            if (mDecoderInitialized != 1) return err;
+            mEndStatus = err;
+            return drain(out);
+        }
+        int64_t timeUs;
+        if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
+            if (mAnchorTimeUs == -1) {
+                mAnchorTimeUs = timeUs;
+                mNextResyncTimeUs = timeUs;
+                mNumFramesOutput = 0;
+            }
+            mLastInputTimeUs = timeUs;
+        } else {
+            CHECK_AT(206, seekTimeUs < 0);
+        }
+    }
+
+    MediaBuffer* buffer;
+    status_t err = mBufferGroup->acquire_buffer(&buffer);
+    if (err != OK) return err;
+
+    const size_t offset = mInputBuffer->range_offset();
+    const size_t length = mInputBuffer->range_length();
+    mExternal->inputBuffer = static_cast<uint8_t*>(mInputBuffer->data()) + offset;
+    mExternal->inputLength = static_cast<uint32_t>(length);
+
+    if (mDecoderInitialized == 0) return takeUpDecoderInfo(buffer, out);
+
+    mExternal->outputBuffer = static_cast<int16_t*>(buffer->data());
+    if (mExternal->inputLength != 0) {
+        // A failed step leaves the stream layer to move on at the next
+        // block; the buffer carries whatever PCM came out.
+        mDecoder->ExecuteL(mExternal);
+    } else {
+        // An empty buffer has nothing to decode. Handing it on would tell the
+        // core that the input has ended, which only the source's end may do.
+        mExternal->samplesDecoded = 0;
+    }
+
+    if (mExternal->inputLength != 0) {
+        mInputBuffer->set_range(offset + (length - mExternal->inputLength), mExternal->inputLength);
+    } else {
+        mInputBuffer->release();
+        mInputBuffer = nullptr;
+    }
+
+    stampOutput(buffer);
+    *out = buffer;
+
+    if (mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
+        mAnchorTimeUs = mLastInputTimeUs;
+        mNumFramesOutput = 0;
+        mNextResyncTimeUs += kResyncIntervalUs;
+    }
+    return OK;
+}
+
+}  // namespace android

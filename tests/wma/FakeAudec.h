@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "wmacore/audec.h"
+
+namespace kztest {
+
+// What one audecInput call received.
+struct FakeInput {
+    std::vector<uint8_t> bytes;
+    int32_t newBlock;
+    int32_t noMoreInput;
+};
+
+// A scripted core that records what the stream layer passes. Every chunk it
+// takes makes one frame of frameSamples samples (value: the chunk's index)
+// ready at the next audecDecode; after the end of input it is done.
+struct FakeCore {
+    std::vector<FakeInput> inputs;  // while recordInputs is set
+    bool recordInputs = true;
+    uint32_t inputCalls = 0;
+    WMAFormat format{};
+    PCMFormat pcm{};
+    PlayerInfo player{};
+    bool playerGiven = false;
+    int resets = 0;
+    int deletes = 0;
+    uint32_t frameSamples = 1024;
+    uint32_t framesPending = 0;
+    uint32_t pcmLeft = 0;
+    bool ended = false;
+    // Statuses the next call of each kind answers instead of working.
+    AudecStatus initStatus = kAudecOk;
+    AudecStatus failNextInput = kAudecOk;
+    AudecStatus failNextDecode = kAudecOk;
+    AudecStatus failNextPcm = kAudecOk;
+    AudecStatus resetStatus = kAudecOk;
+};
+
+// The one fake core of the test process, reset by each test.
+FakeCore& fakeCore();
+void resetFakeCore();
+
+}  // namespace kztest

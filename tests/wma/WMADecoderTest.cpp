@@ -1,0 +1,261 @@
+// WMADecoder over a scripted track of real payloads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "WmaDecoderHarness.h"
+
+using namespace android;
+using namespace kztest;
+
+namespace {
+
+class WMADecoderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(encoded("wmav2", 44100, 2, 128000, 3.0, &sStereo)); }
+    static EncodedStream sStereo;
+};
+
+EncodedStream WMADecoderTest::sStereo;
+
+TEST_F(WMADecoderTest, OutputFormatAndFirstRead) {
+    sp<MetaData> format = wmaTrackFormat(2, 44100);
+    format->setInt64(kKeyDuration, 3000000);
+    WmaHarness h(format);
+    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
+    for (const Bytes& p : sStereo.stream.packets) h.source->add(Step::timed(payload(p), 0));
+    h.startDecoder();
+
+    sp<MetaData> meta = h.decoder->getFormat();
+    const char* s;
+    ASSERT_TRUE(meta->findCString(kKeyMimeType, &s));
+    EXPECT_STREQ("audio/raw", s);
+    ASSERT_TRUE(meta->findCString(kKeyDecoderComponent, &s));
+    EXPECT_STREQ("WMADecoder", s);
+    int64_t duration = 0;
+    EXPECT_TRUE(meta->findInt64(kKeyDuration, &duration));
+    EXPECT_EQ(3000000, duration);
+    EXPECT_EQ(ERROR_UNSUPPORTED, h.decoder->pause());
+
+    // The decoder information answers with an empty buffer at time 0.
+    Output first = h.read();
+    EXPECT_EQ(OK, first.status);
+    EXPECT_TRUE(first.bytes.empty());
+    EXPECT_EQ(0, first.timeUs);
+    // The first PCM is stamped 0 too, whatever empty reads came before it.
+    Output pcm;
+    for (int i = 0; i < 10 && pcm.bytes.empty(); ++i) pcm = h.read();
+    EXPECT_EQ(OK, pcm.status);
+    EXPECT_EQ(2048u * 2 * 2, pcm.bytes.size());
+    EXPECT_EQ(0, pcm.timeUs);
+}
+
+TEST_F(WMADecoderTest, DecodesLikeAnIndependentDecoderAndDrainsAtTheEnd) {
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.addStream(sStereo.stream);
+    h.startDecoder();
+    status_t end = OK;
+    const Bytes pcm = h.readAll(&end);
+    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    // Every frame, the core's last one included, and each within 1 LSB.
+    EXPECT_EQ(sStereo.reference.size(), pcm.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+    EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
+    EXPECT_EQ(0, h.source->outstanding());
+}
+
+TEST_F(WMADecoderTest, SourceFailureComesAfterTheHeldAudio) {
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.addStream(sStereo.stream, 0, 10);
+    h.source->add(Step::fail(UNKNOWN_ERROR));
+    h.startDecoder();
+    status_t end = OK;
+    const Bytes pcm = h.readAll(&end);
+    EXPECT_EQ(UNKNOWN_ERROR, end);
+    // The frames the payloads hold, the last one flushed from the core
+    // without the overlap of a following frame.
+    ASSERT_GE(pcm.size(), 9u * 2048 * 4);
+    const Bytes beforeLast(pcm.begin(), pcm.end() - 2048 * 4);
+    EXPECT_LE(maxSampleDifference(sStereo.reference, beforeLast), 1);
+}
+
+TEST_F(WMADecoderTest, StreamFormatOtherThanTheTrackIsReported) {
+    EncodedStream mono;
+    ASSERT_TRUE(encoded("wmav1", 22050, 1, 64000, 1.0, &mono));
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.addStream(mono.stream);
+    h.startDecoder();
+    EXPECT_EQ(INFO_FORMAT_CHANGED, h.read().status);
+    EXPECT_EQ(22050, h.formatInt(kKeySampleRate));
+    EXPECT_EQ(1, h.formatInt(kKeyChannelCount));
+    status_t end = OK;
+    const Bytes pcm = h.readAll(&end);
+    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    EXPECT_EQ(mono.reference.size(), pcm.size());
+    EXPECT_LE(maxSampleDifference(mono.reference, pcm), 1);
+}
+
+TEST_F(WMADecoderTest, RefusedDecoderInformationFailsTheRead) {
+    DecoderInfo pro;
+    pro.tag = 0x0162;
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(pro.bytes(), 0));
+    h.addStream(sStereo.stream, 0, 4);
+    h.startDecoder();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(UNKNOWN_ERROR, h.read().status);
+    EXPECT_EQ("** Cannot initialize the WMA decoder.\n", ::testing::internal::GetCapturedStderr());
+    // Not initialised: the next buffer is taken as decoder information.
+    Output next = h.read();
+    EXPECT_EQ(OK, next.status);
+    EXPECT_TRUE(next.bytes.empty());
+}
+
+TEST_F(WMADecoderTest, TimesCountFramesFromTheBase) {
+    // All input at time 0: no resynchronisation, times from frames alone.
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
+    for (const Bytes& p : sStereo.stream.packets) h.source->add(Step::timed(payload(p), 0));
+    h.startDecoder();
+    h.read();
+    std::vector<int64_t> times;
+    for (int i = 0; i < 40 && times.size() < 4; ++i) {
+        Output o = h.read();
+        ASSERT_EQ(OK, o.status);
+        if (o.bytes.empty()) continue;
+        ASSERT_EQ(2048u * 4, o.bytes.size());
+        times.push_back(o.timeUs);
+    }
+    EXPECT_EQ((std::vector<int64_t>{0, 46439, 92879, 139319}), times);
+}
+
+TEST_F(WMADecoderTest, InputTimesReanchorEveryTwoSeconds) {
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
+    const std::vector<Bytes>& p = sStereo.stream.packets;
+    for (size_t i = 0; i < 6; ++i) h.source->add(Step::timed(payload(p[i]), 0));
+    h.source->add(Step::timed(payload(p[6]), 5000000));
+    h.source->add(Step::timed(payload(p[7]), 5000001));
+    h.source->add(Step::timed(payload(p[8]), 5000002));
+    h.startDecoder();
+    std::vector<int64_t> times;
+    for (int i = 0; i < 10; ++i) times.push_back(h.read().timeUs);
+    // Reads 8 and 9 follow the used-up input buffers of time 5000000 and
+    // 5000001: the mark was 0, then 2000000.
+    EXPECT_EQ(5000000, times[8]);
+    EXPECT_EQ(5000001, times[9]);
+}
+
+TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
+    const WmaStream& s = sStereo.stream;
+    const size_t target = 30;
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    h.addPayloads(s, 0, 11);
+    // The seek comes while the first half of a payload is taken: the next
+    // input byte must start a payload again.
+    const Bytes split = payload(s.packets[11]);
+    h.source->add(Step::timed(Bytes(split.begin(), split.begin() + 300), s.timesUs[11]));
+    const size_t firstHalfEnd = h.source->position() + 12 + 1;
+    h.addPayloads(s, 11);
+    h.source->onSeek(1400000, 1 + 11 + 1 + (target - 11));
+    h.startDecoder();
+    while (h.source->position() < firstHalfEnd) ASSERT_EQ(OK, h.read().status);
+
+    MediaSource::ReadOptions seek;
+    seek.setSeekTo(1400000);
+    Output first = h.read(&seek);
+    ASSERT_EQ(OK, first.status);
+    EXPECT_EQ(s.timesUs[target], first.timeUs);
+    EXPECT_TRUE(h.source->reads().back().seek);
+    EXPECT_EQ(1400000, h.source->reads().back().seekTimeUs);
+    Bytes afterSeek = first.bytes;
+    const Bytes rest = h.readAll();
+    afterSeek.insert(afterSeek.end(), rest.begin(), rest.end());
+
+    // The core was reset: the same as a fresh decoder fed from there.
+    WmaHarness fresh(wmaTrackFormat(2, 44100));
+    fresh.addStream(s, target);
+    fresh.startDecoder();
+    fresh.read();
+    EXPECT_EQ(fresh.readAll(), afterSeek);
+}
+
+TEST_F(WMADecoderTest, PayloadSplitOverInputBuffersAndStrayBuffers) {
+    const WmaStream& s = sStereo.stream;
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    for (size_t i = 0; i < s.packets.size(); ++i) {
+        const Bytes whole = payload(s.packets[i]);
+        if (i == 5) {
+            // A payload over two buffers: the first ends before a frame does.
+            const size_t half = whole.size() / 2;
+            h.source->add(Step::timed(Bytes(whole.begin(), whole.begin() + half), s.timesUs[i]));
+            h.source->add(Step::timed(Bytes(whole.begin() + half, whole.end()), s.timesUs[i]));
+        } else {
+            h.source->add(Step::timed(whole, s.timesUs[i]));
+        }
+        // Buffers with nothing to decode cost no audio.
+        if (i == 8) h.source->add(Step::timed({}, s.timesUs[i]));
+        if (i == 9) h.source->add(Step::timed({1, 2}, s.timesUs[i]));
+        if (i == 10) h.source->add(Step::timed(le32(0), s.timesUs[i]));
+    }
+    h.startDecoder();
+    status_t end = OK;
+    const Bytes pcm = h.readAll(&end);
+    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    EXPECT_EQ(sStereo.reference.size(), pcm.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+}
+
+TEST_F(WMADecoderTest, DamagedPayloadsDoNotStopDecoding) {
+    const WmaStream& s = sStereo.stream;
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    for (size_t i = 0; i < s.packets.size(); ++i) {
+        Bytes body = s.packets[i];
+        if (i % 7 == 3 && i < 40) {
+            for (size_t k = 0; k < body.size(); ++k) body[k] = uint8_t(k * 131 + i);
+        }
+        Bytes buffer = payload(body);
+        // A declared length beyond the buffer, once: the next buffer is
+        // taken for its rest.
+        if (i == 20) buffer[1] = static_cast<uint8_t>(buffer[1] + 4);
+        h.source->add(Step::timed(buffer, s.timesUs[i]));
+    }
+    h.startDecoder();
+    status_t end = OK;
+    const Bytes pcm = h.readAll(&end, 5000);
+    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    // Decoding found its way back: the last half second is as it should be.
+    const size_t tail = 22050 * 4;
+    ASSERT_GT(pcm.size(), tail);
+    EXPECT_LE(maxSampleDifference(Bytes(sStereo.reference.end() - tail, sStereo.reference.end()),
+                                  Bytes(pcm.end() - tail, pcm.end())),
+              1);
+}
+
+TEST_F(WMADecoderTest, RestartTakesTheDecoderInformationAgain) {
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.addStream(sStereo.stream, 0, 10);
+    h.addStream(sStereo.stream);
+    h.startDecoder();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(OK, h.read().status);
+    EXPECT_EQ(OK, h.decoder->stop());
+    EXPECT_EQ(0, h.source->outstanding());
+    // Skip what the first run left of its script.
+    while (h.source->position() < 11) {
+        MediaBuffer* b = nullptr;
+        if (h.source->read(&b) != OK) break;
+        b->release();
+    }
+    ASSERT_EQ(OK, h.decoder->start());
+    Output first = h.read();
+    EXPECT_EQ(OK, first.status);
+    EXPECT_TRUE(first.bytes.empty());
+    const Bytes pcm = h.readAll();
+    EXPECT_EQ(sStereo.reference.size(), pcm.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+}
+
+}  // namespace
