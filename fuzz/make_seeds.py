@@ -7,6 +7,8 @@ rate, the codec keys the flags select, then buffer and seek events.
 import math
 import os
 import struct
+import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -133,6 +135,82 @@ def audio_specific_config_seeds():
     write('fuzz_audio_specific_config', 'pce-5.1-shifted', bytes([16, 0xA5]) + pce.bytes())
 
 
+def hex_dump(lines):
+    """The bytes of an ffprobe hex dump (its 'xxxxxxxx: hhhh hhhh ...' lines)."""
+    out = bytearray()
+    for line in lines:
+        out += bytes.fromhex(''.join(line.split(':', 1)[1][:41].split()))
+    return bytes(out)
+
+
+def probe_packets(path):
+    """The audio stream's codec bytes and its first packets, with times in ms."""
+    def probe(*what):
+        return subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a', '-show_data',
+                               *what, path], check=True, capture_output=True,
+                              text=True).stdout.splitlines()
+    stream = probe('-show_streams')
+    start = stream.index('extradata=') + 1
+    end = next(i for i in range(start, len(stream)) if not stream[i].startswith('0'))
+    extradata = hex_dump(stream[start:end])
+    packets = []
+    lines = probe('-show_packets')
+    for i, line in enumerate(lines):
+        if line.startswith('pts_time='):
+            time_ms = int(float(line.split('=')[1]) * 1000)
+        if line == 'data=':
+            end = lines.index('', i)
+            packets.append((time_ms, hex_dump(lines[i + 1:end])))
+    return extradata, packets
+
+
+def encode(codec, channels, rate, bit_rate, seconds, suffix):
+    """A short tone encoded by ffmpeg; returns its codec bytes and packets."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, 'tone' + suffix)
+        subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                        'sine=frequency=440:duration=%s:sample_rate=%d' % (seconds, rate),
+                        '-ac', str(channels), '-c:a', codec, '-b:a', str(bit_rate), path],
+                       check=True)
+        return probe_packets(path)
+
+
+def wma_decoder_info(tag, channels, rate, bit_rate, block_align, extradata):
+    return struct.pack('<HHIIHHH', tag, channels, rate, bit_rate // 8, block_align, 16,
+                       len(extradata)) + extradata
+
+
+def wma_payload(packet):
+    return struct.pack('<I', len(packet)) + packet
+
+
+def wma_seeds():
+    for codec, tag, channels, rate, bit_rate in (('wmav2', 0x161, 1, 22050, 24000),
+                                                 ('wmav1', 0x160, 2, 16000, 32000)):
+        extradata, packets = encode(codec, channels, rate, bit_rate, 0.5, '.wma')
+        info = wma_decoder_info(tag, channels, rate, bit_rate, len(packets[0][1]), extradata)
+        write('fuzz_wma_decoder_info', codec, info)
+        # Payloads as the host serves them: the core answers from the third
+        # on. One is split over two buffers; three follow a seek.
+        (t0, p0), (t1, p1), (t2, p2) = packets[:3]
+        first, second = wma_payload(p1)[:50], wma_payload(p1)[50:]
+        script = timed(info, t0) + timed(wma_payload(p0), t0) + timed(first, t1) + untimed(second)
+        script += b''.join(timed(wma_payload(p), t) for t, p in packets[2:5])
+        script += seek(packets[6][0])
+        script += b''.join(timed(wma_payload(p), t) for t, p in packets[6:9])
+        write('fuzz_decoder_wma', codec, track(0, channels, rate) + script)
+        # Framing: the block size, then per buffer an action, a length, bytes.
+        def framed(action, data):
+            return struct.pack('<BH', action, len(data)) + data
+        write('fuzz_wma_payload_framing', codec + '-blocks',
+              struct.pack('<H', len(p0)) + framed(0, wma_payload(p0 + p1 + p2)) +
+              framed(0, first) + framed(2, second) + framed(1, wma_payload(p2)[:3]))
+    # A later version: parsed, then refused by the core.
+    write('fuzz_wma_decoder_info', 'tag-0162',
+          struct.pack('<HHIIHHH', 0x162, 2, 44100, 16000, 2972, 16, 18) +
+          struct.pack('<HIIIHH', 16, 3, 0, 0, 0, 0))
+
+
 def esds_seeds():
     asc = bytes([0x12, 0x10])
     dsi = bytes([0x05, len(asc)]) + asc
@@ -146,4 +224,5 @@ if __name__ == '__main__':
     wav_seeds()
     adpcm_block_seeds()
     audio_specific_config_seeds()
+    wma_seeds()
     esds_seeds()
