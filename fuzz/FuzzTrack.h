@@ -30,6 +30,10 @@ public:
     // read carries a seek. Every buffer served during a seeking read is timed.
     bool takeSeekRequest(int64_t* timeUs);
 
+    // True once a read has found the script used up: every later read ends
+    // the stream too.
+    bool ended() const { return mEnded; }
+
     android::status_t start(android::MetaData* params = nullptr) override;
     android::status_t stop() override;
     android::sp<android::MetaData> getFormat() override;
@@ -48,6 +52,7 @@ private:
     std::vector<Event> mEvents;
     size_t mNext;
     bool mSeekingRead;
+    bool mEnded;
 };
 
 }  // namespace kzfuzz

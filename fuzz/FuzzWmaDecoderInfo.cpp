@@ -1,15 +1,15 @@
 // The WMA decoder-information parser on arbitrary bytes, and for a record
 // it accepts the stream layer's initialisation of the core from it, as the
 // wrapper does it: create, initialise, close.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "FuzzQuiet.h"
 #include "wmadec/WmaStreamLayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
-    (void)quiet;  // the layer traces on standard output
+    kzfuzz::silenceOutput();
     std::vector<uint8_t> info(data, data + size);
     const uint32_t length = static_cast<uint32_t>(info.size());
 

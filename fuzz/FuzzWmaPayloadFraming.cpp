@@ -3,16 +3,15 @@
 // it, with seeks and skips of a damaged block in between. Every step must
 // move on through the input, and no chunk may exceed the staging area.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "FuzzQuiet.h"
 #include "wmadec/WmaInputStaging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
-    (void)quiet;  // the staging step traces on standard output
+    kzfuzz::silenceOutput();
     kzfuzz::FuzzInput in(data, size);
     static std::vector<uint8_t> staging(kWmaStagingCapacity);
     tPVWMADecoderExternal ext{};
