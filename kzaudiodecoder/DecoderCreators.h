@@ -9,5 +9,6 @@ typedef sp<MediaSource> (*DecoderCreator)(const sp<MediaSource>& source);
 
 sp<MediaSource> createWMADecoder(const sp<MediaSource>& source);
 sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source);
+sp<MediaSource> createAACDecoder(const sp<MediaSource>& source);
 
 }  // namespace android

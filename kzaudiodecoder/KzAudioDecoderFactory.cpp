@@ -19,6 +19,7 @@ struct DecoderEntry {
 const DecoderEntry kDecoders[] = {
     {"WMA", createWMADecoder},
     {"WAV", createWAVDecoder},
+    {"AAC", createAACDecoder},
 };
 
 const char* kDecoderConfigProperty = "media.decoder.cfg";

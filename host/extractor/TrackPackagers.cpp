@@ -7,6 +7,7 @@ namespace kzhost {
 const TrackPackagerRow kTrackPackagers[] = {
     {"WAV", &android::MEDIA_MIMETYPE_AUDIO_WAV, acceptsWavTrack, createWavTrack},
     {"WMA", &android::MEDIA_MIMETYPE_AUDIO_WMA, acceptsWmaTrack, createWmaTrack},
+    {"AAC", &android::MEDIA_MIMETYPE_AUDIO_AAC, acceptsAacTrack, createAacTrack},
 };
 
 const size_t kTrackPackagerCount = sizeof(kTrackPackagers) / sizeof(kTrackPackagers[0]);

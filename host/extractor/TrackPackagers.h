@@ -17,4 +17,9 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
 bool acceptsWmaTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWmaTrack(const TrackContext& track, std::string* error);
 
+// AAC in MP4-family files and ADTS streams: raw access units with the
+// configuration in the track format.
+bool acceptsAacTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createAacTrack(const TrackContext& track, std::string* error);
+
 }  // namespace kzhost

@@ -51,19 +51,19 @@ TEST_P(FactoryTest, PropertyAndNameSelectTheDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FactoryTest,
-    ::testing::Values(FactoryCase{nullptr, "WAV", "WAVDecoder"},
-                      FactoryCase{nullptr, "WMA", "WMADecoder"},
-                      FactoryCase{"WMAPRO", "WMA", "WMADecoder"},  // a substring enables it
-                      FactoryCase{"AAC,WAV", "WMA", "null"}, FactoryCase{"WMAPRO", "WAV", "null"},
-                      FactoryCase{"AAC,WAV", "WAV", "WAVDecoder"},
-                      FactoryCase{"WAVAAC", "WAV", "WAVDecoder"},  // no separator needed
-                      FactoryCase{"AAC", "WAV", "null"},
-                      FactoryCase{"wav", "WAV", "null"},    // case matters
-                      FactoryCase{nullptr, "wav", "null"},  // no such entry
-                      FactoryCase{"wav,WAV", "wav", "null"},
-                      FactoryCase{nullptr, "WA", "null"},  // a prefix is no entry
-                      FactoryCase{"WAV", "WA", "null"}, FactoryCase{nullptr, "", "null"},
-                      FactoryCase{nullptr, "MP3", "null"}));
+    ::testing::Values(
+        FactoryCase{nullptr, "WAV", "WAVDecoder"}, FactoryCase{nullptr, "WMA", "WMADecoder"},
+        FactoryCase{"WMAPRO", "WMA", "WMADecoder"},  // a substring enables it
+        FactoryCase{"AAC,WAV", "WMA", "null"}, FactoryCase{nullptr, "AAC", "AACDecoder"},
+        FactoryCase{"AAC,WAV", "AAC", "AACDecoder"}, FactoryCase{"WMAPRO", "AAC", "null"},
+        FactoryCase{"WMAPRO", "WAV", "null"}, FactoryCase{"AAC,WAV", "WAV", "WAVDecoder"},
+        FactoryCase{"WAVAAC", "WAV", "WAVDecoder"},  // no separator needed
+        FactoryCase{"AAC", "WAV", "null"}, FactoryCase{"wav", "WAV", "null"},  // case matters
+        FactoryCase{nullptr, "wav", "null"},                                   // no such entry
+        FactoryCase{"wav,WAV", "wav", "null"},
+        FactoryCase{nullptr, "WA", "null"},  // a prefix is no entry
+        FactoryCase{"WAV", "WA", "null"}, FactoryCase{nullptr, "", "null"},
+        FactoryCase{nullptr, "MP3", "null"}));
 
 TEST(FactoryLogTest, BothLinesInOrderForADecoderAndOnlyTheFirstForARefusal) {
     kzprop::clearAll();

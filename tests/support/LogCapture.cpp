@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "framework/Log.h"
 
@@ -30,6 +31,18 @@ bool LogCapture::contains(int prio, const std::string& tag, const std::string& m
         if (line.prio == prio && line.tag == tag && line.message == message) return true;
     }
     return false;
+}
+
+std::string checkFailurePattern(const char* tag, const char* source, int line, const char* cond,
+                                const char* expr) {
+    const std::string text = std::string("condition: ") + cond + "\nF/" + (tag ? tag : "") + ": " +
+                             source + ":" + std::to_string(line) + " CHECK(" + expr + ") failed.";
+    std::string pattern;
+    for (char ch : text) {
+        if (strchr("()[]{}.*+?^$|\\", ch)) pattern += '\\';
+        pattern += ch;
+    }
+    return pattern;
 }
 
 namespace {

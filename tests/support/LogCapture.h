@@ -28,6 +28,12 @@ private:
     std::vector<LogLine> mLines;
 };
 
+// The death-test pattern of a failed CHECK as printAssertConditions shows
+// it: the condition line, then the fatal line with tag (empty for none) and
+// "<source>:<line> CHECK(<expr>) failed.", every regex character escaped.
+std::string checkFailurePattern(const char* tag, const char* source, int line, const char* cond,
+                                const char* expr);
+
 // Installs an assert hook that also prints the condition text to stderr as
 // "condition: <cond>", so that death tests can match it.
 void printAssertConditions();

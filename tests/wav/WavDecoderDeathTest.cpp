@@ -12,14 +12,7 @@ namespace {
 const char* kSource = "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder";
 
 std::string expected(const char* cond, int line, const char* expr) {
-    std::string re = std::string("condition: ") + cond + "\nF/WAVDecoder: " + kSource + ":" +
-                     std::to_string(line) + " CHECK(" + expr + ") failed.";
-    std::string escaped;
-    for (char ch : re) {
-        if (strchr("()[]{}.*+?^$|\\", ch)) escaped += '\\';
-        escaped += ch;
-    }
-    return escaped;
+    return checkFailurePattern("WAVDecoder", kSource, line, cond, expr);
 }
 
 sp<MediaSource> makeDecoder(const sp<ScriptedSource>& source) {

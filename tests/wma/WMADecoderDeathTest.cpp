@@ -12,16 +12,8 @@ namespace {
 
 const char* kSource = "frameworks/av/media/libstagefright/kzaudiodecoder/wmadec/WMADecoder";
 
-// The assertion's stderr lines: its condition, then the untagged message.
 std::string expected(const char* cond, int line, const char* expr) {
-    std::string re = std::string("condition: ") + cond + "\nF/: " + kSource + ":" +
-                     std::to_string(line) + " CHECK(" + expr + ") failed.";
-    std::string escaped;
-    for (char ch : re) {
-        if (strchr("()[]{}.*+?^$|\\", ch)) escaped += '\\';
-        escaped += ch;
-    }
-    return escaped;
+    return checkFailurePattern(nullptr, kSource, line, cond, expr);
 }
 
 sp<MediaSource> makeDecoder(const sp<ScriptedSource>& source) {

@@ -1,0 +1,245 @@
+// AAC tracks of MP4-family files and ADTS streams: the decoder takes raw
+// access units, one per buffer, and finds the AudioSpecificConfig in the
+// track format, inside an elementary stream descriptor (kKeyESDS) or bare
+// (kKeyAacInfo). ADTS frames lose their headers through libavcodec's
+// aac_adtstoasc filter, which also derives the configuration from them.
+
+extern "C" {
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TrackPackagers.h"
+#include "framework/MetaData.h"
+
+namespace kzhost {
+
+namespace {
+
+// Descriptor tags of an ES_Descriptor's tree.
+enum : uint8_t {
+    kTagEsDescriptor = 0x03,
+    kTagDecoderConfig = 0x04,
+    kTagDecoderSpecificInfo = 0x05,
+    kTagSlConfig = 0x06,
+};
+constexpr uint8_t kObjectTypeMpeg4Audio = 0x40;
+// streamType 5 (audio) in the upper six bits, then upStream 0 and the
+// reserved bit 1.
+constexpr uint8_t kStreamTypeAudio = (0x05 << 2) | 0x01;
+// The SL packet header predefined for MP4 files.
+constexpr uint8_t kSlPredefinedMp4 = 0x02;
+
+const int32_t kSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000,
+                                        24000, 22050, 16000, 12000, 11025, 8000};
+
+// Appends a descriptor: its tag, its size in the expandable form (seven bits
+// a byte, high bit set on all but the last), and its payload.
+void appendDescriptor(std::vector<uint8_t>* out, uint8_t tag, const std::vector<uint8_t>& payload) {
+    out->push_back(tag);
+    uint8_t size[4];
+    int count = 0;
+    size_t rest = payload.size();
+    do {
+        size[count++] = rest & 0x7F;
+        rest >>= 7;
+    } while (rest != 0 && count < 4);
+    for (int i = count - 1; i >= 0; --i) out->push_back(size[i] | (i > 0 ? 0x80 : 0));
+    out->insert(out->end(), payload.begin(), payload.end());
+}
+
+void appendBigEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// An ES_Descriptor as an MP4 file's esds box holds it, around `config`.
+std::vector<uint8_t> esDescriptorAround(const std::vector<uint8_t>& config, uint32_t bitRate) {
+    std::vector<uint8_t> decoderConfig = {kObjectTypeMpeg4Audio, kStreamTypeAudio};
+    appendBigEndian(&decoderConfig, 0, 3);        // bufferSizeDB
+    appendBigEndian(&decoderConfig, bitRate, 4);  // maxBitrate
+    appendBigEndian(&decoderConfig, bitRate, 4);  // avgBitrate
+    appendDescriptor(&decoderConfig, kTagDecoderSpecificInfo, config);
+
+    std::vector<uint8_t> es;
+    appendBigEndian(&es, 1, 2);  // ES_ID
+    es.push_back(0);             // no dependence, URL or OCR stream
+    appendDescriptor(&es, kTagDecoderConfig, decoderConfig);
+    appendDescriptor(&es, kTagSlConfig, {kSlPredefinedMp4});
+
+    std::vector<uint8_t> out;
+    appendDescriptor(&out, kTagEsDescriptor, es);
+    return out;
+}
+
+bool isAdts(const TrackContext& track) { return strcmp(track.format->iformat->name, "aac") == 0; }
+
+class AacTrack : public TrackPackager {
+public:
+    AacTrack(std::vector<uint8_t> config, HostOptions::AacConfig path, int32_t sampleRate,
+             int32_t channels, uint32_t bitRate, AVBSFContext* adtsFilter)
+        : mConfig(std::move(config)),
+          mPath(path),
+          mSampleRate(sampleRate),
+          mChannels(channels),
+          mBitRate(bitRate),
+          mAdtsFilter(adtsFilter),
+          mPacket(av_packet_alloc()) {}
+
+    ~AacTrack() override {
+        av_bsf_free(&mAdtsFilter);
+        av_packet_free(&mPacket);
+    }
+
+    // Reads the stream's first packets through the filter until it has
+    // derived the configuration; the units it gave meanwhile are kept for
+    // the first buffers.
+    bool takeConfigFromFilter(AVFormatContext* format, int streamIndex, std::string* error) {
+        while (mConfig.empty() && av_read_frame(format, mPacket) >= 0) {
+            if (mPacket->stream_index == streamIndex) {
+                filter(packetTimeUs(*mPacket, format->streams[streamIndex]), nullptr);
+            }
+            av_packet_unref(mPacket);
+        }
+        if (mConfig.empty()) {
+            *error = "no ADTS frame gives the stream's configuration";
+            return false;
+        }
+        // An ADTS header carries the core rate and channel configuration,
+        // which a device's ADTS reader announces.
+        const int rateIndex =
+            ((mConfig[0] & 0x07) << 1) | (mConfig.size() > 1 ? mConfig[1] >> 7 : 0);
+        const int channels = mConfig.size() > 1 ? (mConfig[1] >> 3) & 0x0F : 0;
+        if (rateIndex < 12) mSampleRate = kSamplingFrequencies[rateIndex];
+        if (channels > 0 && channels < 7) mChannels = channels;
+        if (channels == 7) mChannels = 8;
+        return true;
+    }
+
+    const char* decoderName() const override { return "AAC"; }
+
+    void describe(android::MetaData* format) override {
+        format->setInt32(android::kKeySampleRate, mSampleRate);
+        format->setInt32(android::kKeyChannelCount, mChannels);
+        if (mPath == HostOptions::AacConfig::kRaw) {
+            format->setData(android::kKeyAacInfo, android::kKeyAacInfo, mConfig.data(),
+                            mConfig.size());
+        } else {
+            const std::vector<uint8_t> esds = esDescriptorAround(mConfig, mBitRate);
+            format->setData(android::kKeyESDS, android::kKeyESDS, esds.data(), esds.size());
+        }
+    }
+
+    void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
+        queuePending(out);
+        if (mAdtsFilter == nullptr) {
+            queueCopy(out, packet.data, static_cast<size_t>(packet.size), timeUs);
+            return;
+        }
+        if (av_packet_ref(mPacket, &packet) < 0) return;
+        filter(timeUs, &out);
+    }
+
+    void seeked() override {
+        mPending.clear();
+        if (mAdtsFilter) av_bsf_flush(mAdtsFilter);
+    }
+
+    void endOfStream(TrackOutput& out) override { queuePending(out); }
+
+    static int64_t packetTimeUs(const AVPacket& packet, const AVStream* stream) {
+        const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (timestamp == AV_NOPTS_VALUE) return kNoTime;
+        return av_rescale_q(timestamp, stream->time_base, {1, 1000000});
+    }
+
+private:
+    struct Unit {
+        std::vector<uint8_t> bytes;
+        int64_t timeUs;
+    };
+
+    // Passes mPacket through the ADTS filter; each raw unit it gives is
+    // queued, or kept while there is no output yet.
+    void filter(int64_t timeUs, TrackOutput* out) {
+        if (av_bsf_send_packet(mAdtsFilter, mPacket) < 0) {
+            // A frame the filter refuses (a damaged header) is skipped, as
+            // a device's reader skips to the next sync word.
+            av_packet_unref(mPacket);
+            return;
+        }
+        while (av_bsf_receive_packet(mAdtsFilter, mPacket) == 0) {
+            // The filter hands the configuration it derived from the first
+            // header along with the first unit.
+            size_t size = 0;
+            const uint8_t* config =
+                av_packet_get_side_data(mPacket, AV_PKT_DATA_NEW_EXTRADATA, &size);
+            if (config && size > 0 && mConfig.empty()) mConfig.assign(config, config + size);
+            if (out) {
+                queueCopy(*out, mPacket->data, static_cast<size_t>(mPacket->size), timeUs);
+            } else {
+                mPending.push_back({{mPacket->data, mPacket->data + mPacket->size}, timeUs});
+            }
+            av_packet_unref(mPacket);
+        }
+    }
+
+    void queuePending(TrackOutput& out) {
+        for (const Unit& unit : mPending) {
+            queueCopy(out, unit.bytes.data(), unit.bytes.size(), unit.timeUs);
+        }
+        mPending.clear();
+    }
+
+    std::vector<uint8_t> mConfig;
+    HostOptions::AacConfig mPath;
+    int32_t mSampleRate;
+    int32_t mChannels;
+    uint32_t mBitRate;
+    AVBSFContext* mAdtsFilter;  // ADTS input only
+    AVPacket* mPacket;
+    std::vector<Unit> mPending;
+};
+
+}  // namespace
+
+bool acceptsAacTrack(const TrackContext& track) {
+    return track.stream->codecpar->codec_id == AV_CODEC_ID_AAC;
+}
+
+std::unique_ptr<TrackPackager> createAacTrack(const TrackContext& track, std::string* error) {
+    const AVCodecParameters* par = track.stream->codecpar;
+    const uint32_t bitRate =
+        par->bit_rate > 0 && par->bit_rate <= UINT32_MAX ? static_cast<uint32_t>(par->bit_rate) : 0;
+    if (!isAdts(track)) {
+        if (par->extradata_size <= 0) {
+            *error = "the AAC track has no AudioSpecificConfig";
+            return nullptr;
+        }
+        // The container's own rate and channel count, as its demultiplexer
+        // read them from the track's sample description.
+        return std::make_unique<AacTrack>(
+            std::vector<uint8_t>(par->extradata, par->extradata + par->extradata_size),
+            track.options.aacConfig, track.containerSampleRate, track.containerChannels, bitRate,
+            nullptr);
+    }
+
+    const AVBitStreamFilter* kind = av_bsf_get_by_name("aac_adtstoasc");
+    AVBSFContext* filter = nullptr;
+    if (kind == nullptr || av_bsf_alloc(kind, &filter) < 0 ||
+        avcodec_parameters_copy(filter->par_in, par) < 0 || av_bsf_init(filter) < 0) {
+        av_bsf_free(&filter);
+        *error = "the ADTS filter is not available";
+        return nullptr;
+    }
+    auto aac = std::make_unique<AacTrack>(std::vector<uint8_t>(), track.options.aacConfig,
+                                          track.containerSampleRate, track.containerChannels,
+                                          bitRate, filter);
+    if (!aac->takeConfigFromFilter(track.format, track.stream->index, error)) return nullptr;
+    return aac;
+}
+
+}  // namespace kzhost

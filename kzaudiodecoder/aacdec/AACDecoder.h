@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "aacengine/AacDecoderExternal.h"
+#include "framework/MediaBufferGroup.h"
+#include "framework/MediaSource.h"
+#include "framework/MetaData.h"
+
+namespace android {
+
+struct tFaadFrame;
+
+// Decodes raw AAC access units of a track described by an AudioSpecificConfig
+// into interleaved 16-bit PCM. The fixed-point engine takes AAC LC and LTP
+// (with SBR and parametric stereo) as stereo; the streams it refuses go to
+// FAAD2. The choice is made once, at construction.
+class AACDecoder : public MediaSource {
+public:
+    explicit AACDecoder(const sp<MediaSource>& source);
+
+    status_t start(MetaData* params = nullptr) override;
+    status_t stop() override;
+    sp<MetaData> getFormat() override;
+    status_t read(MediaBuffer** out, const ReadOptions* options = nullptr) override;
+
+protected:
+    ~AACDecoder() override;
+
+private:
+    // Sets up the engine (or FAAD2) for the track's configuration: OK,
+    // UNKNOWN_ERROR when the engine cannot be set up, ERROR_UNSUPPORTED when
+    // no decoder accepts the stream.
+    status_t initCheck();
+    // Hands the configuration to the engine, and to FAAD2 when the engine
+    // refuses it.
+    status_t configure(const uint8_t* config, size_t length);
+    status_t initFaad(const uint8_t* config, size_t length);
+    void clearExternal();
+    // Prepares the allocated engine block; on failure the block is freed.
+    bool initEngineState();
+    // Sets the engine up again on the stored configuration, as construction
+    // did: the history of every decoding tool is gone.
+    bool restartEngine();
+
+    // Decodes frames until one succeeds (PV mode) or one is tried (FAAD
+    // mode), reading source buffers as needed; on OK *buffer is the acquired
+    // output buffer.
+    status_t decodeNextFrame(MediaBuffer** buffer, const ReadOptions* options, int64_t seekTimeUs,
+                             tFaadFrame* faadFrame);
+    // Takes the rate and SBR decisions of the first two PV frames;
+    // INFO_FORMAT_CHANGED when the output rate is not the announced one.
+    status_t afterPvFrame();
+    void advanceInput(int32_t usedBytes);
+    void releaseInput();
+    void freeEngineState();
+
+    sp<MetaData> mMeta;
+    sp<MediaSource> mSource;
+    bool mStarted;
+    MediaBufferGroup* mBufferGroup;
+    tAacDecoderExternal* mExternal;
+    void* mEngineState;
+    int64_t mAnchorTimeUs;
+    int64_t mNumSamplesOutput;
+    status_t mInitCheck;
+    int64_t mNumDecodedBuffers;
+    int32_t mUpsamplingFactor;
+    MediaBuffer* mInputBuffer;
+    int32_t mUseFaad;
+    void* mFaadDecoder;
+
+    std::vector<uint8_t> mConfig;  // the AudioSpecificConfig the engine was set up with
+
+    AACDecoder(const AACDecoder&) = delete;
+    AACDecoder& operator=(const AACDecoder&) = delete;
+};
+
+}  // namespace android
