@@ -160,7 +160,8 @@ def probe_packets(path):
             time_ms = int(float(line.split('=')[1]) * 1000)
         if line == 'data=':
             end = lines.index('', i)
-            packets.append((time_ms, hex_dump(lines[i + 1:end])))
+            # Priming frames come before time 0; a track's times never do.
+            packets.append((max(time_ms, 0), hex_dump(lines[i + 1:end])))
     return extradata, packets
 
 
@@ -211,13 +212,44 @@ def wma_seeds():
           struct.pack('<HIIIHH', 16, 3, 0, 0, 0, 0))
 
 
+def descriptor(tag, body):
+    return bytes([tag, len(body)]) + body
+
+
+def esds(asc_bytes):
+    """An elementary stream descriptor around an AudioSpecificConfig."""
+    config = descriptor(0x04, bytes([0x40, 0x15, 0, 0x18, 0, 0, 1, 0xf4, 0, 0, 1, 0xf4, 0]) +
+                        descriptor(0x05, asc_bytes))
+    return descriptor(0x03, bytes([0, 1, 0]) + config)
+
+
 def esds_seeds():
-    asc = bytes([0x12, 0x10])
-    dsi = bytes([0x05, len(asc)]) + asc
-    dcd_body = bytes([0x40, 0x15, 0, 0x18, 0, 0, 1, 0xf4, 0, 0, 1, 0xf4, 0]) + dsi
-    dcd = bytes([0x04, len(dcd_body)]) + dcd_body
-    es_body = bytes([0, 1, 0]) + dcd
-    write('fuzz_esds', 'aac-lc', bytes([0x03, len(es_body)]) + es_body)
+    write('fuzz_esds', 'aac-lc', esds(bytes([0x12, 0x10])))
+
+
+def aac_seeds():
+    # Access units as MP4 tracks serve them, one per buffer: the first few,
+    # then a seek and three more. The configuration rides in the descriptor
+    # or bare; Main profile is what the engine refuses and FAAD2 takes.
+    rows = (('lc-stereo-esds', 'aac_low', 2, 44100, 64000, True),
+            ('lc-mono-22050-bare', 'aac_low', 1, 22050, 24000, False),
+            ('main-mono-faad', 'aac_main', 1, 16000, 16000, True))
+    for name, profile, channels, rate, bit_rate, in_descriptor in rows:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'tone.m4a')
+            subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                            'sine=frequency=440:duration=0.5:sample_rate=%d' % rate,
+                            '-ac', str(channels), '-c:a', 'aac', '-profile:a', profile,
+                            '-b:a', str(bit_rate), path], check=True)
+            config, units = probe_packets(path)
+        if in_descriptor:
+            blob = esds(config)
+            keys = track(2, channels, rate, struct.pack('<H', len(blob)) + blob)
+        else:
+            keys = track(4, channels, rate, struct.pack('<H', len(config)) + config)
+        script = b''.join(timed(unit, t) for t, unit in units[:5])
+        script += seek(units[8][0]) + b''.join(timed(unit, t) for t, unit in units[8:11])
+        write('fuzz_decoder_aac', name, keys + script)
 
 
 if __name__ == '__main__':
@@ -226,3 +258,4 @@ if __name__ == '__main__':
     audio_specific_config_seeds()
     wma_seeds()
     esds_seeds()
+    aac_seeds()
