@@ -230,10 +230,12 @@ def esds_seeds():
 def aac_seeds():
     # Access units as MP4 tracks serve them, one per buffer: the first few,
     # then a seek and three more. The configuration rides in the descriptor
-    # or bare; Main profile is what the engine refuses and FAAD2 takes.
+    # or bare; Main profile is what the engine refuses and FAAD2 takes; 5.1
+    # takes the six-channel path.
     rows = (('lc-stereo-esds', 'aac_low', 2, 44100, 64000, True),
             ('lc-mono-22050-bare', 'aac_low', 1, 22050, 24000, False),
-            ('main-mono-faad', 'aac_main', 1, 16000, 16000, True))
+            ('main-mono-faad', 'aac_main', 1, 16000, 16000, True),
+            ('lc-5.1-esds', 'aac_low', 6, 48000, 96000, True))
     for name, profile, channels, rate, bit_rate, in_descriptor in rows:
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, 'tone.m4a')
