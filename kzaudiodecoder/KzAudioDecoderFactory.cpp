@@ -17,6 +17,7 @@ struct DecoderEntry {
 
 // Searched in this order; the first exact match wins.
 const DecoderEntry kDecoders[] = {
+    {"WMAPRO", createWMAPRODecoder},
     {"WMA", createWMADecoder},
     {"WAV", createWAVDecoder},
     {"AAC", createAACDecoder},

@@ -6,6 +6,7 @@ namespace kzhost {
 
 const TrackPackagerRow kTrackPackagers[] = {
     {"WAV", &android::MEDIA_MIMETYPE_AUDIO_WAV, acceptsWavTrack, createWavTrack},
+    {"WMAPRO", &android::MEDIA_MIMETYPE_AUDIO_WMAPRO, acceptsWmaProTrack, createWmaProTrack},
     {"WMA", &android::MEDIA_MIMETYPE_AUDIO_WMA, acceptsWmaTrack, createWmaTrack},
     {"AAC", &android::MEDIA_MIMETYPE_AUDIO_AAC, acceptsAacTrack, createAacTrack},
 };

@@ -13,6 +13,10 @@ extern const size_t kTrackPackagerCount;
 bool acceptsWavTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error);
 
+// WMA Pro (format tag 0x0162), with or without video beside it.
+bool acceptsWmaProTrack(const TrackContext& track);
+std::unique_ptr<TrackPackager> createWmaProTrack(const TrackContext& track, std::string* error);
+
 // WMA versions 1 and 2 (tags 0x0160 and 0x0161), from ASF files.
 bool acceptsWmaTrack(const TrackContext& track);
 std::unique_ptr<TrackPackager> createWmaTrack(const TrackContext& track, std::string* error);

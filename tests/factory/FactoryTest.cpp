@@ -49,21 +49,38 @@ TEST_P(FactoryTest, PropertyAndNameSelectTheDecoder) {
     EXPECT_EQ(c.expected, componentOf(CreateKzAudioDecoder(trackSource(), c.name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FactoryTest,
-    ::testing::Values(
-        FactoryCase{nullptr, "WAV", "WAVDecoder"}, FactoryCase{nullptr, "WMA", "WMADecoder"},
-        FactoryCase{"WMAPRO", "WMA", "WMADecoder"},  // a substring enables it
-        FactoryCase{"AAC,WAV", "WMA", "null"}, FactoryCase{nullptr, "AAC", "AACDecoder"},
-        FactoryCase{"AAC,WAV", "AAC", "AACDecoder"}, FactoryCase{"WMAPRO", "AAC", "null"},
-        FactoryCase{"WMAPRO", "WAV", "null"}, FactoryCase{"AAC,WAV", "WAV", "WAVDecoder"},
-        FactoryCase{"WAVAAC", "WAV", "WAVDecoder"},  // no separator needed
-        FactoryCase{"AAC", "WAV", "null"}, FactoryCase{"wav", "WAV", "null"},  // case matters
-        FactoryCase{nullptr, "wav", "null"},                                   // no such entry
-        FactoryCase{"wav,WAV", "wav", "null"},
-        FactoryCase{nullptr, "WA", "null"},  // a prefix is no entry
-        FactoryCase{"WAV", "WA", "null"}, FactoryCase{nullptr, "", "null"},
-        FactoryCase{nullptr, "MP3", "null"}));
+// clang-format off
+const FactoryCase kCases[] = {
+    // Unset property: every name in the table is enabled.
+    {nullptr, "WMAPRO", "WMAPRODecoder"},
+    {nullptr, "WMA", "WMADecoder"},
+    {nullptr, "WAV", "WAVDecoder"},
+    {nullptr, "AAC", "AACDecoder"},
+    // "WMA" occurs in "WMAPRO", so it is enabled too; the others are not.
+    {"WMAPRO", "WMAPRO", "WMAPRODecoder"},
+    {"WMAPRO", "WMA", "WMADecoder"},
+    {"WMAPRO", "WAV", "null"},
+    {"WMAPRO", "AAC", "null"},
+    {"WMA", "WMAPRO", "null"},
+    // A free-form list: any separator, or none.
+    {"AAC,WAV", "AAC", "AACDecoder"},
+    {"AAC,WAV", "WAV", "WAVDecoder"},
+    {"AAC,WAV", "WMA", "null"},
+    {"AAC,WAV", "WMAPRO", "null"},
+    {"WAVAAC", "WAV", "WAVDecoder"},
+    {"AAC", "WAV", "null"},
+    // Case matters, and only exact names are in the table.
+    {"wav", "WAV", "null"},
+    {nullptr, "wav", "null"},
+    {"wav,WAV", "wav", "null"},
+    {nullptr, "WA", "null"},
+    {"WAV", "WA", "null"},
+    {nullptr, "", "null"},
+    {nullptr, "MP3", "null"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Names, FactoryTest, ::testing::ValuesIn(kCases));
 
 TEST(FactoryLogTest, BothLinesInOrderForADecoderAndOnlyTheFirstForARefusal) {
     kzprop::clearAll();

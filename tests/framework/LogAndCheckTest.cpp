@@ -29,10 +29,12 @@ TEST(LogDeathTest, StderrLinesCarryLetterAndTagAtOrAboveTheLevel) {
             __android_log_print(KZ_LOG_INFO, "KzAudioDecoderInterface",
                                 "kz_audio return WAV decoder");
             __android_log_print(KZ_LOG_WARN, "T", "warned");
+            __android_log_print(KZ_LOG_INFO, "AACDecoder", "Try Faad Decoder.\n");
             exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "^I/KzAudioDecoderInterface: kz_audio return WAV decoder\nW/T: warned\n$");
+        "^I/KzAudioDecoderInterface: kz_audio return WAV decoder\nW/T: warned\n"
+        "I/AACDecoder: Try Faad Decoder\\.\n$");
 }
 
 TEST(CheckDeathTest, CheckNamesTheSourceLineAndExpression) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AudioSpecificConfig.h"
+#include "AscParser.h"
 
 // Bytes the codec configuration may need beyond the parsed input: a
 // rewritten header is never longer, and an appended "no SBR" extension takes

@@ -7,7 +7,7 @@ extern "C" {
 
 #include <cstring>
 
-#include "AudioSpecificConfig.h"
+#include "AscParser.h"
 #include "CodecConfig.h"
 #include "EngineState.h"
 #include "aacengine/AacDecoderExternal.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AudioSpecificConfig.h"
+#include "AscParser.h"
 
 struct AVCodecContext;
 struct AVFrame;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -25,7 +26,11 @@ void emit(int prio, const char* tag, const char* message) {
         return;
     }
     if (prio < gMinPriority.load()) return;
-    fprintf(stderr, "%c/%s: %s\n", priorityLetter(prio), tag ? tag : "", message);
+    // Some messages carry their own line end; a log line has exactly one.
+    const size_t length = strlen(message);
+    const int shown =
+        static_cast<int>(length > 0 && message[length - 1] == '\n' ? length - 1 : length);
+    fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag ? tag : "", shown, message);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "AudioSpecificConfig.h"
+#include "AscParser.h"
 
 #include <cstring>
 
