@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AudioSpecificConfig.h"
+#include "AscParser.h"
 #include "CodecConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
