@@ -1,6 +1,8 @@
 // Drives the decoder named by KZ_FUZZ_DECODER through the factory in the
 // framework's call order: start, reads (a seek riding on a read when the
-// script asks), getFormat after a format change, stop.
+// script asks), getFormat after a format change, stop. KZ_FUZZ_TRACK_KEYS
+// are the track keys (FuzzTrack's flag bits) a host always gives that
+// decoder's tracks.
 #include <cstdlib>
 
 #include "FuzzQuiet.h"
@@ -24,7 +26,7 @@ constexpr int kMaxReadsAfterEnd = 2 * 65536;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kzfuzz::silenceOutput();
-    sp<kzfuzz::FuzzTrack> track = new kzfuzz::FuzzTrack(data, size);
+    sp<kzfuzz::FuzzTrack> track = new kzfuzz::FuzzTrack(data, size, KZ_FUZZ_TRACK_KEYS);
     sp<MediaSource> decoder = CreateKzAudioDecoder(track, KZ_FUZZ_DECODER);
     if (decoder == nullptr) return 0;
     if (decoder->start() != OK) return 0;

@@ -8,10 +8,10 @@ using namespace android;
 
 namespace kzfuzz {
 
-FuzzTrack::FuzzTrack(const uint8_t* data, size_t size)
+FuzzTrack::FuzzTrack(const uint8_t* data, size_t size, uint8_t requiredKeys)
     : mFormat(new MetaData), mNext(0), mSeekingRead(false), mEnded(false) {
     FuzzInput in(data, size);
-    const uint8_t flags = in.u8();
+    const uint8_t flags = in.u8() | requiredKeys;
     mFormat->setInt32(kKeyChannelCount, in.u8());
     mFormat->setInt32(kKeySampleRate, static_cast<int32_t>(in.u32()));
     size_t got;

@@ -24,7 +24,9 @@ namespace kzfuzz {
 //   7    the source fails with end of stream
 class FuzzTrack : public android::MediaSource {
 public:
-    FuzzTrack(const uint8_t* data, size_t size);
+    // `requiredKeys` are flag bits set whatever the bytes say: the keys a
+    // host always gives a track of the decoder under test.
+    FuzzTrack(const uint8_t* data, size_t size, uint8_t requiredKeys = 0);
 
     // Called before each of the host's reads: true, with the time, when that
     // read carries a seek. Every buffer served during a seeking read is timed.
