@@ -7,6 +7,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,26 +24,22 @@ namespace {
 
 using namespace android;
 
-// Ten seconds of pink noise encoded by ffmpeg, split into its blocks.
+// Ten seconds of pink noise in ADPCM, split into its blocks.
 struct Stream {
     int channels = 0;
     int blockAlign = 0;
     int samplesPerBlock = 0;
     std::vector<uint8_t> payload;
-    size_t blocks() const { return payload.size() / blockAlign; }
+    size_t blocks() const { return blockAlign > 0 ? payload.size() / blockAlign : 0; }
 };
 
 uint32_t le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-Stream encode(const char* codec, int channels, int blockAlign) {
-    const std::string path = std::string("/tmp/kz-adpcm-bench-") + codec + "-" +
-                             std::to_string(channels) + "-" + std::to_string(blockAlign) + ".wav";
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=d=10:r=44100:c=pink:a=0.5 -ac " +
-        std::to_string(channels) + " -c:a " + codec + " -block_size " + std::to_string(blockAlign) +
-        " " + path;
+// Reads the counts and the whole blocks of a WAV file made by `command`,
+// which writes it to `path`.
+Stream readEncoded(const std::string& command, const std::string& path) {
     Stream s;
     if (system(command.c_str()) != 0) return s;
     std::ifstream in(path, std::ios::binary);
@@ -65,14 +62,54 @@ Stream encode(const char* codec, int channels, int blockAlign) {
     return s;
 }
 
-const Stream& stream(int which) {
+const char kNoise[] = "-f lavfi -i anoisesrc=d=10:r=44100:c=pink:a=0.5";
+
+std::string scratchPath(const std::string& what) { return "/tmp/kz-adpcm-bench-" + what + ".wav"; }
+
+// ffmpeg's encoders; its MS ADPCM encoder uses coefficient pair 0 only.
+Stream ffmpegEncoded(const char* codec, int channels, int blockAlign) {
+    const std::string path = scratchPath(std::string(codec) + "-" + std::to_string(channels));
+    return readEncoded(std::string("ffmpeg -nostdin -v error -y ") + kNoise + " -ac " +
+                           std::to_string(channels) + " -c:a " + codec + " -block_size " +
+                           std::to_string(blockAlign) + " " + path,
+                       path);
+}
+
+// sox's MS ADPCM encoder chooses the coefficient pair block by block, as
+// real files' encoders do (on this noise mostly pairs 3 and 4); its blocks
+// are 1024 bytes mono and 2048 stereo at this rate.
+Stream soxEncodedMs(int channels) {
+    const std::string pcm = scratchPath("pcm-" + std::to_string(channels));
+    const std::string path = scratchPath("sox-ms-" + std::to_string(channels));
+    const Stream s = readEncoded(std::string("ffmpeg -nostdin -v error -y ") + kNoise + " -ac " +
+                                     std::to_string(channels) + " -c:a pcm_s16le " + pcm +
+                                     " && sox " + pcm + " -e ms-adpcm " + path,
+                                 path);
+    remove(pcm.c_str());
+    return s;
+}
+
+const Stream& encodedStream(int which) {
     static const Stream streams[] = {
-        encode("adpcm_ima_wav", 1, 1024),
-        encode("adpcm_ima_wav", 2, 2048),
-        encode("adpcm_ms", 1, 1024),
-        encode("adpcm_ms", 2, 2048),
+        ffmpegEncoded("adpcm_ima_wav", 1, 1024),
+        ffmpegEncoded("adpcm_ima_wav", 2, 2048),
+        ffmpegEncoded("adpcm_ms", 1, 1024),
+        ffmpegEncoded("adpcm_ms", 2, 2048),
+        soxEncodedMs(1),
+        soxEncodedMs(2),
     };
     return streams[which];
+}
+
+// The stream a benchmark decodes, or null (the benchmark skipped) when the
+// encoder that makes it failed.
+const Stream* stream(benchmark::State& state) {
+    const Stream& s = encodedStream(static_cast<int>(state.range(0)));
+    if (s.blocks() == 0) {
+        state.SkipWithError("the stream could not be made: are ffmpeg and sox installed?");
+        return nullptr;
+    }
+    return &s;
 }
 
 // Per-sample time in nanoseconds: an inverted rate over samples counted in
@@ -84,7 +121,9 @@ void setRate(benchmark::State& state, size_t samples) {
 }
 
 void BM_OursIma(benchmark::State& state) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     tPCM* pcm = new tPCM();
     pcm->channels = s.channels;
     pcm->numChannels = static_cast<uint8_t>(s.channels);
@@ -103,7 +142,9 @@ void BM_OursIma(benchmark::State& state) {
 }
 
 void BM_OursMs(benchmark::State& state) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     tPCM pcm{};
     pcm.channels = s.channels;
     pcm.numChannels = static_cast<uint8_t>(s.channels);
@@ -129,7 +170,9 @@ void BM_OursMs(benchmark::State& state) {
 
 // libavcodec decodes each block as one packet, as a player feeds it.
 void BM_Libavcodec(benchmark::State& state, AVCodecID id) {
-    const Stream& s = stream(static_cast<int>(state.range(0)));
+    const Stream* found = stream(state);
+    if (found == nullptr) return;
+    const Stream& s = *found;
     const AVCodec* codec = avcodec_find_decoder(id);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     av_channel_layout_default(&ctx->ch_layout, s.channels);
@@ -167,19 +210,24 @@ void BM_Libavcodec(benchmark::State& state, AVCodecID id) {
 void BM_LibavcodecIma(benchmark::State& state) { BM_Libavcodec(state, AV_CODEC_ID_ADPCM_IMA_WAV); }
 void BM_LibavcodecMs(benchmark::State& state) { BM_Libavcodec(state, AV_CODEC_ID_ADPCM_MS); }
 
-// Stream indexes: 0 IMA mono 1024, 1 IMA stereo 2048, 2 MS mono 1024, 3 MS stereo 2048.
+// Stream indexes: 0 IMA mono 1024, 1 IMA stereo 2048, 2 MS mono 1024, 3 MS stereo 2048
+// (ffmpeg's encoders), 4 MS mono 1024, 5 MS stereo 2048 (sox's encoder).
 BENCHMARK(BM_OursIma)->Arg(0)->Arg(1);
 BENCHMARK(BM_LibavcodecIma)->Arg(0)->Arg(1);
-BENCHMARK(BM_OursMs)->Arg(2)->Arg(3);
-BENCHMARK(BM_LibavcodecMs)->Arg(2)->Arg(3);
+BENCHMARK(BM_OursMs)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
+BENCHMARK(BM_LibavcodecMs)->Arg(2)->Arg(3)->Arg(4)->Arg(5);
 
-// Prints the usual table, then ours over libavcodec's for each stream.
+// Prints the usual table, then ours over libavcodec's for each stream. With
+// --benchmark_repetitions the ratio is taken between the medians of the
+// repetitions; --benchmark_enable_random_interleaving spreads a shared
+// machine's load over ours and libavcodec's alike.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
             auto it = run.counters.find("ns_per_sample");
-            if (it != run.counters.end()) mNs[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end()) mNs[run.benchmark_name()].push_back(it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -190,18 +238,27 @@ public:
             {"IMA stereo 2048", "BM_OursIma/1", "BM_LibavcodecIma/1"},
             {"MS mono 1024", "BM_OursMs/2", "BM_LibavcodecMs/2"},
             {"MS stereo 2048", "BM_OursMs/3", "BM_LibavcodecMs/3"},
+            {"MS mono sox", "BM_OursMs/4", "BM_LibavcodecMs/4"},
+            {"MS stereo sox", "BM_OursMs/5", "BM_LibavcodecMs/5"},
         };
-        printf("\n%-16s %12s %12s %7s\n", "stream", "ours ns/smp", "lavc ns/smp", "ratio");
+        printf("\n%-16s %12s %12s %7s %5s\n", "stream", "ours ns/smp", "lavc ns/smp", "ratio",
+               "runs");
         for (const auto& r : rows) {
             auto ours = mNs.find(r[1]), theirs = mNs.find(r[2]);
             if (ours == mNs.end() || theirs == mNs.end()) continue;
-            printf("%-16s %12.3f %12.3f %7.2f\n", r[0], ours->second, theirs->second,
-                   ours->second / theirs->second);
+            const double a = median(ours->second), b = median(theirs->second);
+            printf("%-16s %12.3f %12.3f %7.2f %5zu\n", r[0], a, b, a / b, ours->second.size());
         }
     }
 
 private:
-    std::map<std::string, double> mNs;
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> mNs;
 };
 
 }  // namespace

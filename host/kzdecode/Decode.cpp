@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "OwnOutput.h"
 #include "Progress.h"
 #include "Report.h"
 #include "TrackExtractor.h"
@@ -94,7 +95,7 @@ public:
                 if (!take(buffer)) return fail();
                 continue;
             }
-            if (mLine.trace) printf("%d -1 0\n", err);
+            if (mLine.trace) fprintf(ownOutput(), "%d -1 0\n", err);
             if (err == android::INFO_FORMAT_CHANGED) {
                 if (!formatChanged()) return fail();
                 continue;
@@ -118,7 +119,7 @@ private:
         const size_t bytes = buffer->range_length();
         int64_t timeUs = -1;
         buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
-        if (mLine.trace) printf("0 %" PRId64 " %zu\n", timeUs, bytes);
+        if (mLine.trace) fprintf(ownOutput(), "0 %" PRId64 " %zu\n", timeUs, bytes);
         bool ok = true;
         if (!mLine.output.empty() && bytes > 0) {
             ok =
@@ -158,7 +159,7 @@ private:
         // What was decoded before the failure stays in a complete file.
         std::string ignored;
         if (mWriter.isOpen()) mWriter.finish(&ignored);
-        fflush(stdout);
+        fflush(ownOutput());
         printError(mError);
         return false;
     }
@@ -200,7 +201,7 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory) {
 
     DecodeRun decodeRun(line, name, decoder, durationUs);
     if (!decodeRun.run()) return kExitFailure;
-    fflush(stdout);
+    fflush(ownOutput());
 
     if (!line.quiet) {
         const double wallSeconds =

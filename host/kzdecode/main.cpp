@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "Decode.h"
+#include "OwnOutput.h"
 #include "Plugin.h"
 #include "Report.h"
 #include "TrackExtractor.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         return kExitSuccess;
     }
     kzlog::setMinPriority(kLogLevels[line.verbosity]);
+    separateOwnOutput(line.verbosity >= 2);
     kzhost::TrackExtractor::setDemuxerVerbosity(line.verbosity);
     for (const auto& property : line.properties) {
         kzprop::set(property.first.c_str(), property.second.c_str());

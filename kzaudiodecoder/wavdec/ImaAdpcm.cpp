@@ -56,8 +56,9 @@ constexpr StepTables makeStepTables() {
 
 constexpr StepTables kTables = makeStepTables();
 
-// The row after both codes of one byte, keyed by row x 16 plus the byte:
-// the index chain then advances a byte, two samples, per load.
+// The step index after both codes of one byte, as index x 256, keyed by
+// index x 256 plus the byte: the index chain then advances a byte, two
+// samples, per load, with one addition and no scaling before it.
 struct ByteTables {
     uint16_t nextRow[kStepCount * 256];
 };
@@ -67,7 +68,7 @@ constexpr ByteTables makeByteTables() {
     for (int index = 0; index < kStepCount; ++index) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             const int mid = nextIndex(index, byte & 15);
-            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(nextIndex(mid, byte >> 4) * 16);
+            t.nextRow[index * 256 + byte] = static_cast<uint16_t>(nextIndex(mid, byte >> 4) * 256);
         }
     }
     return t;
@@ -85,7 +86,7 @@ int16_t readLe16(const char* p) {
 // One channel's running state while a block is walked.
 struct Channel {
     int predictor;
-    unsigned row;  // step index x 16; kStepCount x 16 marks an invalid header index
+    unsigned byteRow;  // step index x 256; kStepCount x 256 marks an invalid header index
     short* out;
 };
 
@@ -93,11 +94,11 @@ struct Channel {
 // so the common path adds the two differences without them and the rare
 // one redoes the sums clamped.
 inline void decodeByte(unsigned byte, Channel& ch, short* out) {
-    const unsigned row = ch.row;
-    const unsigned first = row + (byte & 15);
+    const unsigned byteRow = ch.byteRow;
+    const unsigned first = (byteRow >> 4) + (byte & 15);
     const int diff1 = kTables.diff[first];
     const int diff2 = kTables.diff[kTables.nextRow[first] + (byte >> 4)];
-    ch.row = kByteTables.nextRow[row * 16 + byte];
+    ch.byteRow = kByteTables.nextRow[byteRow + byte];
     int a = ch.predictor + diff1;
     int b = a + diff2;
     if (__builtin_expect(
@@ -137,6 +138,52 @@ int wholeGroups(int channels, long bytes) {
     return bytes > header ? static_cast<int>((bytes - header) / header) : 0;
 }
 
+// Interleaving runs in place from the top down, so every sample is read
+// before its slot is written. Groups of eight frames are read whole before
+// their sixteen slots are written: the lowest slot a group writes is twice
+// its first frame's index, at or above every sample not read yet, and the
+// compiler turns each group into a few vector moves.
+constexpr int kInterleaveGroup = 8;
+
+// Mono: both output channels take each sample.
+void duplicateInPlace(short* samples, int frames) {
+    int j = frames - 1;
+    for (; j >= 0 && (j + 1) % kInterleaveGroup != 0; --j) {
+        samples[2 * j + 1] = samples[j];
+        samples[2 * j] = samples[j];
+    }
+    for (int first = j + 1 - kInterleaveGroup; first >= 0; first -= kInterleaveGroup) {
+        short group[kInterleaveGroup];
+        memcpy(group, samples + first, sizeof(group));
+        short* out = samples + 2 * first;
+        for (int k = 0; k < kInterleaveGroup; ++k) {
+            out[2 * k] = group[k];
+            out[2 * k + 1] = group[k];
+        }
+    }
+}
+
+// Stereo: channel 0's samples in `left` and channel 1's in `right` become
+// frames from the start of `left`. `right` lies beyond every slot written.
+void interleaveInPlace(short* left, const short* right, int frames) {
+    int j = frames - 1;
+    for (; j >= 0 && (j + 1) % kInterleaveGroup != 0; --j) {
+        left[2 * j] = left[j];
+        left[2 * j + 1] = right[j];
+    }
+    for (int first = j + 1 - kInterleaveGroup; first >= 0; first -= kInterleaveGroup) {
+        short group0[kInterleaveGroup];
+        short group1[kInterleaveGroup];
+        memcpy(group0, left + first, sizeof(group0));
+        memcpy(group1, right + first, sizeof(group1));
+        short* out = left + 2 * first;
+        for (int k = 0; k < kInterleaveGroup; ++k) {
+            out[2 * k] = group0[k];
+            out[2 * k + 1] = group1[k];
+        }
+    }
+}
+
 }  // namespace
 
 short omx_decode_ima_adpcm_one(char code, int* index, short predictor) {
@@ -163,21 +210,21 @@ void omx_decode_ima_adpcm(const char* in, long len, short* out0, short* out1, in
         const char* header = in + 4 * c;
         const int index = readLe16(header + 2);
         ch[c].predictor = readLe16(header);
-        ch[c].row = (index >= 0 && index <= kMaxIndex) ? static_cast<unsigned>(index) * 16
-                                                       : kStepCount * 16;
+        ch[c].byteRow = (index >= 0 && index <= kMaxIndex) ? static_cast<unsigned>(index) * 256
+                                                           : kStepCount * 256;
         ch[c].out = c == 0 ? out0 : out1;
         *ch[c].out++ = static_cast<short>(ch[c].predictor);
     }
 
     const int groups = wholeGroups(channels, bytes);
     const char* p = in + 4 * channels;
-    const bool valid0 = ch[0].row < kStepCount * 16;
+    const bool valid0 = ch[0].byteRow < kStepCount * 256;
     if (channels == 1) {
         if (!valid0) return fillZero(ch[0].out, 8 * groups);
         for (int g = 0; g < groups; ++g, p += 4) decodeGroup(p, ch[0]);
         return;
     }
-    const bool valid1 = ch[1].row < kStepCount * 16;
+    const bool valid1 = ch[1].byteRow < kStepCount * 256;
     if (valid0 && valid1) {
         for (int g = 0; g < groups; ++g, p += 8) decodeGroupPair(p, ch[0], ch[1]);
         return;
@@ -219,19 +266,10 @@ int OMX_IMAADPCM_DEC(const char* in, int len, tPCM* pcm) {
     const int decoded = omx_ima_adpcm_block_frames(channels, block) - 1;
     const int frames = (coded < decoded ? coded : decoded) + 1;
 
-    // Interleave in place from the top down, so every sample is read before
-    // its slot is written.
     if (mono) {
-        for (int j = frames - 1; j >= 0; --j) {
-            const short v = left[j];
-            left[2 * j] = v;
-            left[2 * j + 1] = v;
-        }
+        duplicateInPlace(left, frames);
     } else {
-        for (int j = frames - 1; j >= 0; --j) {
-            left[2 * j] = left[j];
-            left[2 * j + 1] = right[j];
-        }
+        interleaveInPlace(left, right, frames);
     }
     return frames;
 }

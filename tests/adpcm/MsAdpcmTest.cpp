@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "wavdec/MsAdpcm.h"
@@ -70,6 +72,74 @@ TEST(MsAdpcmTest, MonoBlocksDecodeAsWorkedOut) {
     for (const Case& c : cases) {
         MsState ms(1, static_cast<int>(c.block.size()), static_cast<int>(c.samples.size()));
         EXPECT_EQ(c.samples, ms.decode(c.block)) << c.what;
+    }
+}
+
+// The per-sample rule written out plainly, one channel of a block: the
+// kernel's loops (one per coefficient pair, with and without delta checks)
+// must give the same samples.
+std::vector<int16_t> decodeChannelPlainly(const Bytes& block, int channels, int c, int frames) {
+    static const int coeff1[7] = {256, 512, 0, 192, 240, 460, 392};
+    static const int coeff2[7] = {0, -256, 0, 64, 0, -208, -232};
+    static const int adaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
+                                       768, 614, 512, 409, 307, 230, 230, 230};
+    auto field = [&](int offset) { return int16_t(block[offset] | (block[offset + 1] << 8)); };
+    const int pair = block[c];
+    int delta = field(channels + 2 * c);
+    std::vector<int16_t> out = {field(5 * channels + 2 * c), field(3 * channels + 2 * c)};
+    for (int f = 2; f < frames; ++f) {
+        const int nibbleIndex = (f - 2) * channels + c;
+        const int byte = block[7 * channels + nibbleIndex / 2];
+        const int code = nibbleIndex % 2 ? byte & 15 : byte >> 4;
+        const int prediction = (coeff1[pair] * out[f - 1] + coeff2[pair] * out[f - 2]) >> 8;
+        const int signedCode = code & 8 ? code - 16 : code;
+        const int sample = std::min(32767, std::max(-32768, signedCode * delta + prediction));
+        const int16_t next = int16_t((adaptation[code] * delta) >> 8);
+        delta = next < 16 ? 16 : next;
+        out.push_back(int16_t(sample));
+    }
+    return out;
+}
+
+TEST(MsAdpcmTest, EveryCoefficientPairMatchesThePlainRule) {
+    // Header deltas at the edges of the ranges the loops test for, and
+    // outside the usual range altogether, each followed by codes that
+    // shrink the delta most (0x00), grow it most (0x88), or random ones.
+    const int16_t deltas[] = {-32768, -1, 0, 16, 17, 18, 20, 21, 3640, 3641, 10922, 10923, 32767};
+    const int leads[] = {0x00, 0x88, -1};
+    std::mt19937 rng(7);
+    for (int channels = 1; channels <= 2; ++channels) {
+        const int blockAlign = channels == 1 ? 256 : 512;
+        const int frames = omx_msadpcm_block_frames(channels, blockAlign);
+        const int combinations = channels == 1 ? 7 : 49;
+        for (int combination = 0; combination < combinations; ++combination) {
+            for (int16_t delta : deltas) {
+                for (int lead : leads) {
+                    Bytes block(blockAlign);
+                    for (uint8_t& b : block) b = uint8_t(rng());
+                    if (lead >= 0) {
+                        std::fill_n(block.begin() + 7 * channels, 4, uint8_t(lead));
+                    }
+                    block[0] = uint8_t(combination % 7);
+                    if (channels == 2) block[1] = uint8_t(combination / 7);
+                    for (int c = 0; c < channels; ++c) {
+                        block[channels + 2 * c] = uint8_t(delta);
+                        block[channels + 2 * c + 1] = uint8_t(uint16_t(delta) >> 8);
+                    }
+                    MsState ms(channels, blockAlign, frames);
+                    const std::vector<int16_t> decoded = ms.decode(block);
+                    for (int c = 0; c < channels; ++c) {
+                        const std::vector<int16_t> expected =
+                            decodeChannelPlainly(block, channels, c, frames);
+                        for (int f = 0; f < frames; ++f) {
+                            ASSERT_EQ(expected[f], decoded[f * channels + c])
+                                << channels << " ch, pairs " << combination << ", delta " << delta
+                                << ", lead " << lead << ", channel " << c << ", frame " << f;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

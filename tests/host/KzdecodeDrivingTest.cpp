@@ -57,6 +57,17 @@ TEST_F(KzdecodeDriving, FollowsTheFrameworksCallOrder) {
     EXPECT_EQ(wav.samples, counting(2500 * 2));
 }
 
+TEST_F(KzdecodeDriving, DecoderTraceOnStandardOutputShowsOnlyWithVeryVerbose) {
+    // Hidden by default: stdout holds kzdecode's own trace lines alone.
+    const CommandResult quiet = run("PLAIN", {"--trace", "-q"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "0 0 4000\n0 22675 4000\n0 45351 2000\n-1011 -1 0\n");
+    const CommandResult shown = run("PLAIN", {"--trace", "-q", "-vv"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("scripted read 1\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("0 45351 2000\n"), std::string::npos) << shown.out;
+}
+
 TEST_F(KzdecodeDriving, FormatChangeBeforeAudioSetsTheOutputFormat) {
     const std::string output = mDir.file("out.wav");
     const CommandResult r = run("CHANGE_FIRST", {"--trace", "-o", output});

@@ -96,6 +96,8 @@ public:
             ++(mReads == 0 ? mSeeks : mLateSeeks);
         }
         ++mReads;
+        // Traces on standard output, as the WMA layers do.
+        printf("scripted read %d\n", mReads);
         // The one output buffer must be back before the next read; the
         // framework's group would wait for it forever.
         if (mLast && mLast->refcount() > 0) {
