@@ -254,6 +254,32 @@ def aac_seeds():
         write('fuzz_decoder_aac', name, keys + script)
 
 
+def wmapro_seeds():
+    # Every buffer is a 32-bit length word and that many bytes: first the
+    # stream header (the WAVEFORMATEX of tag 0x0162 and its 18 codec bytes),
+    # then one payload per buffer. With a video track beside the audio the
+    # first buffer also holds the first payload, after kKeyWma3FirstPos bytes.
+    header = struct.pack('<HHIIHHH', 0x162, 2, 44100, 16000, 2972, 16, 18) + struct.pack(
+        '<HIIIHH', 16, 3, 0, 0, 0xE0, 0)
+    payloads = [bytes((i * (k + 7)) & 0xff for i in range(700)) for k in range(4)]
+
+    def framed(data):
+        return struct.pack('<I', len(data)) + data
+
+    def asf_keys(tracks, first_pos, stream):
+        return struct.pack('<BIB', tracks, first_pos, stream)
+
+    script = timed(framed(header), 0) + b''.join(
+        timed(framed(p), 46 * k) for k, p in enumerate(payloads[:2]))
+    script += seek(500) + timed(framed(payloads[2]), 500) + timed(framed(payloads[3]), 546)
+    write('fuzz_decoder_wmapro', 'audio-only',
+          track(16, 2, 44100, asf_keys(1, 1, 1)) + script)
+    first = framed(header + payloads[0])
+    write('fuzz_decoder_wmapro', 'beside-video',
+          track(16 | 8, 2, 44100, struct.pack('<I', 3000) + asf_keys(2, len(header), 2)) +
+          timed(first, 0) + timed(framed(payloads[1]), 46))
+
+
 if __name__ == '__main__':
     wav_seeds()
     adpcm_block_seeds()
@@ -261,3 +287,4 @@ if __name__ == '__main__':
     wma_seeds()
     esds_seeds()
     aac_seeds()
+    wmapro_seeds()
