@@ -1,5 +1,7 @@
 #include "RiffFormat.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +74,10 @@ bool readRiffFormat(const char* path, RiffFormat* format, std::string* error) {
     while (fread(chunk, 1, sizeof(chunk), file.get()) == sizeof(chunk)) {
         const uint32_t size = le32(chunk + 4);
         if (memcmp(chunk, "fmt ", 4) != 0) {
-            const long skip = static_cast<long>(size) + (size & 1);
-            if (fseek(file.get(), skip, SEEK_CUR) != 0) break;
+            // off_t, not long: a size past 2 GiB must stay a forward skip on
+            // 32-bit targets too.
+            const off_t skip = static_cast<off_t>(size) + (size & 1);
+            if (fseeko(file.get(), skip, SEEK_CUR) != 0) break;
             continue;
         }
         if (size < kMinFmtSize) {

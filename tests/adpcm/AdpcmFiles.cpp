@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "EndToEnd.h"
 #include "KzAudioDecoder.h"
 #include "ScriptedSource.h"
 #include "WavTestUtil.h"
@@ -146,9 +147,7 @@ Decoded decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBan
 bool decodeWithKzdecode(const std::string& path, const std::string& dir,
                         std::vector<int16_t>* samples, int32_t* channels) {
     const std::string out = dir + "/kzdecode-out.wav";
-    if (!runQuietly(std::string(KZ_BUILD_DIR) + "/kzdecode '" + path + "' -q -o '" + out + "'")) {
-        return false;
-    }
+    if (runKzdecode({path, "-q", "-o", out}).exitCode != 0) return false;
     WavFile decoded;
     if (!readWavFile(out, &decoded) || decoded.formatTag != 1) return false;
     *samples = toSamples(decoded.payload.data(), decoded.payload.size());

@@ -46,6 +46,13 @@ TEST(CheckDeathTest, CheckNamesTheSourceLineAndExpression) {
                  "CHECK\\(!started\\) failed\\.");
 }
 
+TEST(AStringTest, AppendsIntegersOfEveryWidth) {
+    android::AString s("v=");
+    s.append(static_cast<long>(-7)).append(" ").append(static_cast<unsigned long long>(1) << 40);
+    s.append(" ").append(static_cast<uint8_t>(255)).append(" ").append(INT64_MIN);
+    EXPECT_STREQ("v=-7 1099511627776 255 -9223372036854775808", s.c_str());
+}
+
 TEST(CheckDeathTest, CheckEqAppendsBothValues) {
     kztest::printAssertConditions();
     auto status = [] { return static_cast<android::status_t>(-12); };

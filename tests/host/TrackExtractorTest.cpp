@@ -163,6 +163,40 @@ TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
     EXPECT_EQ(format.bitsPerSample, 16);
 }
 
+// A chunk before fmt may be larger than 2 GiB: its skip must not wrap to a
+// backwards seek where long is 32 bits. The file is sparse; the chunk
+// chain after the big chunk is placed by a build-machine tool.
+TEST_F(TrackExtractorTest, ChunkPastTwoGibibytesIsSkipped) {
+    const uint32_t junkSize = 0x90000000u;
+    std::vector<uint8_t> head = {'R', 'I', 'F', 'F', 0,   0,   0, 0, 'W', 'A',
+                                 'V', 'E', 'j', 'u', 'n', 'k', 0, 0, 0,   0};
+    for (int i = 0; i < 4; ++i) head[16 + i] = static_cast<uint8_t>(junkSize >> (8 * i));
+    // fmt: PCM, mono, 8000 Hz, 16 bits; then an empty data chunk.
+    const std::vector<uint8_t> tail = {'f', 'm',  't',  ' ', 16,  0,    0,    0, 1, 0, 1,
+                                       0,   0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2, 0,
+                                       16,  0,    'd',  'a', 't', 'a',  0,    0, 0, 0};
+    const std::string path = mDir.file("junk.wav");
+    const std::string tailPath = mDir.file("tail.bin");
+    for (const auto& [name, bytes] : {std::make_pair(path, head), std::make_pair(tailPath, tail)}) {
+        FILE* out = fopen(name.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        fclose(out);
+    }
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(
+        {"dd", "status=none", "if=" + tailPath, "of=" + path, "oflag=seek_bytes", "conv=notrunc",
+         "seek=" + std::to_string(head.size() + junkSize)},
+        &error))
+        << error;
+
+    kzhost::RiffFormat format;
+    ASSERT_TRUE(kzhost::readRiffFormat(path.c_str(), &format, &error)) << error;
+    EXPECT_EQ(format.formatTag, 1);
+    EXPECT_EQ(format.numChannels, 1);
+    EXPECT_EQ(format.sampleRate, 8000u);
+}
+
 TEST_F(TrackExtractorTest, PayloadIsTheDataChunkWithTimes) {
     const std::string path = make({"s16", 44100, 2, 20000, "pcm_s16le"});
     std::vector<int16_t> reference;
@@ -189,6 +223,37 @@ TEST_F(TrackExtractorTest, PayloadIsTheDataChunkWithTimes) {
     ASSERT_EQ(payload.size(), reference.size() * 2);
     EXPECT_EQ(memcmp(payload.data(), reference.data(), payload.size()), 0);
     EXPECT_EQ(track->read(&buffer), android::ERROR_END_OF_STREAM);
+    track->stop();
+}
+
+// Long recordings pass 2 GiB; a 32-bit target must still open them. The
+// header says so (8000 Hz mono 16-bit PCM, data to the end of 3 GiB), and a
+// build-machine tool grows the file sparse, so it takes no disk space.
+TEST_F(TrackExtractorTest, FilePastTwoGibibytesOpens) {
+    const uint32_t dataSize = (3u << 30) - 44;
+    std::vector<uint8_t> header = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                   'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E, 0,   0,   2,
+                                   0,   16,  0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<uint8_t>((dataSize + 36) >> (8 * i));
+        header[40 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
+    }
+    const std::string path = mDir.file("long.wav");
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(header.data(), 1, header.size(), out), header.size());
+    fclose(out);
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture({"truncate", "-s", "3G", path}, &error)) << error;
+
+    sp<TrackExtractor> track = open(path, HostOptions::WavInfo::kMeta);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->start(), android::OK);
+    MediaBuffer* buffer = nullptr;
+    ASSERT_EQ(track->read(&buffer), android::OK);
+    EXPECT_GT(buffer->range_length(), 0u);
+    buffer->release();
     track->stop();
 }
 

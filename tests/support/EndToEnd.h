@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "TargetProcess.h"
+
 namespace kztest {
 
 struct CommandResult {
@@ -47,9 +49,10 @@ inline std::string corpusDir() { return KZ_CORPUS_DIR; }
 inline std::string corpusPath(const std::string& relative) { return corpusDir() + "/" + relative; }
 inline bool haveCorpus(const std::string& folder) { return isDirectory(corpusPath(folder)); }
 
-// Runs build/kzdecode with the arguments.
+// Runs build/kzdecode with the arguments (through the emulator in a cross
+// build).
 inline CommandResult runKzdecode(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{buildDir() + "/kzdecode"};
+    std::vector<std::string> argv = targetCommand(buildDir() + "/kzdecode");
     argv.insert(argv.end(), args.begin(), args.end());
     return runCommand(argv);
 }

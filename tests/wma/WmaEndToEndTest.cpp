@@ -102,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Corpus, WmaCorpusFiles,
 TEST(WmaCorpusBroken, LoopingAsfEndsCleanly) {
     KZ_SKIP_WITHOUT_CORPUS("broken");
     TempDir dir;
-    const kztest::CommandResult run =
-        kztest::runCommand({"timeout", "60", kztest::buildDir() + "/kzdecode",
-                            kztest::corpusPath("broken/CWE-835.wma"), "-o", dir.file("out.wav")});
+    std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    argv.insert(argv.begin(), {"timeout", "60"});
+    argv.insert(argv.end(), {kztest::corpusPath("broken/CWE-835.wma"), "-o", dir.file("out.wav")});
+    const kztest::CommandResult run = kztest::runCommand(argv);
     // Refused with one line, neither killed by a signal nor by the timeout.
     EXPECT_EQ(1, run.exitCode) << run.err;
     EXPECT_EQ(0u, run.err.find("kzdecode: ")) << run.err;

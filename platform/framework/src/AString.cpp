@@ -19,25 +19,13 @@ AString& AString::append(const AString& s) {
     return *this;
 }
 
-AString& AString::append(int32_t value) {
-    char text[16];
-    snprintf(text, sizeof(text), "%" PRId32, value);
-    return append(text);
-}
-
-AString& AString::append(int64_t value) {
+AString& AString::appendSigned(int64_t value) {
     char text[24];
     snprintf(text, sizeof(text), "%" PRId64, value);
     return append(text);
 }
 
-AString& AString::append(uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof(text), "%" PRIu32, value);
-    return append(text);
-}
-
-AString& AString::append(uint64_t value) {
+AString& AString::appendUnsigned(uint64_t value) {
     char text[24];
     snprintf(text, sizeof(text), "%" PRIu64, value);
     return append(text);
