@@ -1,38 +1,40 @@
 // Drives the decoder named by KZ_FUZZ_DECODER through the factory in the
 // framework's call order: start, reads (a seek riding on a read when the
-// script asks), getFormat after a format change, stop.
-#include <cstdio>
+// script asks), getFormat after a format change, stop. KZ_FUZZ_TRACK_KEYS
+// are the track keys (FuzzTrack's flag bits) a host always gives that
+// decoder's tracks.
+#include <cstdlib>
 
+#include "FuzzQuiet.h"
 #include "FuzzTrack.h"
 #include "KzAudioDecoder.h"
-#include "framework/Log.h"
 
 using namespace android;
 
 namespace {
 
+// Reads while the script lasts; the fuzzer's own time limit catches a read
+// that never returns.
 constexpr int kMaxReads = 4096;
-
-void quiet() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    kzlog::setMinPriority(KZ_LOG_FATAL);
-    // The WMA layers trace on standard output.
-    if (!freopen("/dev/null", "w", stdout)) return;
-}
+// Reads a decoder may still answer with data once its source has ended:
+// what it holds of the last input buffers (at most 64 KiB each, so at least
+// a byte per read) and what its codec decoded ahead. More is a decoder that
+// would never let its reader reach the end.
+constexpr int kMaxReadsAfterEnd = 2 * 65536;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quiet();
-    sp<kzfuzz::FuzzTrack> track = new kzfuzz::FuzzTrack(data, size);
+    kzfuzz::silenceOutput();
+    sp<kzfuzz::FuzzTrack> track = new kzfuzz::FuzzTrack(data, size, KZ_FUZZ_TRACK_KEYS);
     sp<MediaSource> decoder = CreateKzAudioDecoder(track, KZ_FUZZ_DECODER);
     if (decoder == nullptr) return 0;
     if (decoder->start() != OK) return 0;
 
     volatile uint8_t sink = 0;
-    for (int i = 0; i < kMaxReads; ++i) {
+    int readsAfterEnd = 0;
+    for (int i = 0; i < kMaxReads || track->ended(); ++i) {
+        if (track->ended() && ++readsAfterEnd > kMaxReadsAfterEnd) abort();
         MediaSource::ReadOptions options;
         int64_t seekTimeUs;
         const bool seek = track->takeSeekRequest(&seekTimeUs);

@@ -8,10 +8,10 @@ using namespace android;
 
 namespace kzfuzz {
 
-FuzzTrack::FuzzTrack(const uint8_t* data, size_t size)
-    : mFormat(new MetaData), mNext(0), mSeekingRead(false) {
+FuzzTrack::FuzzTrack(const uint8_t* data, size_t size, uint8_t requiredKeys)
+    : mFormat(new MetaData), mNext(0), mSeekingRead(false), mEnded(false) {
     FuzzInput in(data, size);
-    const uint8_t flags = in.u8();
+    const uint8_t flags = in.u8() | requiredKeys;
     mFormat->setInt32(kKeyChannelCount, in.u8());
     mFormat->setInt32(kKeySampleRate, static_cast<int32_t>(in.u32()));
     size_t got;
@@ -71,7 +71,10 @@ status_t FuzzTrack::read(MediaBuffer** out, const ReadOptions*) {
     *out = nullptr;
     // Seek requests are the host's to make; the source skips those it meets.
     while (mNext < mEvents.size() && mEvents[mNext].kind == Event::kSeek) ++mNext;
-    if (mNext >= mEvents.size()) return ERROR_END_OF_STREAM;
+    if (mNext >= mEvents.size()) {
+        mEnded = true;
+        return ERROR_END_OF_STREAM;
+    }
     const Event& e = mEvents[mNext++];
     if (e.kind == Event::kFail) return ERROR_END_OF_STREAM;
 

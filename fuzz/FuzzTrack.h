@@ -24,11 +24,17 @@ namespace kzfuzz {
 //   7    the source fails with end of stream
 class FuzzTrack : public android::MediaSource {
 public:
-    FuzzTrack(const uint8_t* data, size_t size);
+    // `requiredKeys` are flag bits set whatever the bytes say: the keys a
+    // host always gives a track of the decoder under test.
+    FuzzTrack(const uint8_t* data, size_t size, uint8_t requiredKeys = 0);
 
     // Called before each of the host's reads: true, with the time, when that
     // read carries a seek. Every buffer served during a seeking read is timed.
     bool takeSeekRequest(int64_t* timeUs);
+
+    // True once a read has found the script used up: every later read ends
+    // the stream too.
+    bool ended() const { return mEnded; }
 
     android::status_t start(android::MetaData* params = nullptr) override;
     android::status_t stop() override;
@@ -48,6 +54,7 @@ private:
     std::vector<Event> mEvents;
     size_t mNext;
     bool mSeekingRead;
+    bool mEnded;
 };
 
 }  // namespace kzfuzz

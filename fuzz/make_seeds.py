@@ -7,6 +7,8 @@ rate, the codec keys the flags select, then buffer and seek events.
 import math
 import os
 import struct
+import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,15 +70,221 @@ def wav_seeds():
           timed(ms_block * 2, 0) + seek(40) + timed(ms_block, 40))
 
 
+def adpcm_block_seeds():
+    # The block targets read their geometry, then blocks until the end.
+    ima_block = struct.pack('<hBB', 0, 0, 0) + bytes((i * 37) & 0xff for i in range(252))
+    write('fuzz_ima_adpcm', 'mono-256', struct.pack('<BHH', 1, 4, 256) + ima_block * 2)
+    stereo = struct.pack('<hBBhBB', 100, 10, 0, -100, 88, 0) + bytes(
+        (i * 53) & 0xff for i in range(504))
+    write('fuzz_ima_adpcm', 'stereo-512-short-last',
+          struct.pack('<BHH', 2, 4, 512) + stereo + stereo[:77])
+    mono = struct.pack('<Bhhh', 1, 16, 100, 50) + bytes((i * 91) & 0xff for i in range(249))
+    write('fuzz_ms_adpcm', 'mono-256', struct.pack('<BBHH', 0, 1, 256, 500) + mono * 2)
+    ms_header = struct.pack('<BBhhhhhh', 0, 6, 16, 300, 0, -5, 7, 9)
+    stereo = ms_header + bytes((i * 29) & 0xff for i in range(512 - len(ms_header)))
+    write('fuzz_ms_adpcm', 'stereo-budget-reset',
+          struct.pack('<BBHHI', 3, 2, 512, 500, 1024) + stereo * 3 + stereo[:40])
+
+
+class Bits:
+    """Big-endian bit fields, as AAC configurations are written."""
+
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> (count - 1 - i)) & 1 for i in range(count)]
+        return self
+
+    def bytes(self):
+        padded = self.bits + [0] * (-len(self.bits) % 8)
+        return bytes(
+            int(''.join(map(str, padded[i:i + 8])), 2) for i in range(0, len(padded), 8))
+
+
+def asc(object_type, sampling_index, channel_config):
+    """An AudioSpecificConfig head: object type, sampling index, channels."""
+    return Bits().put(object_type, 5).put(sampling_index, 4).put(channel_config, 4)
+
+
+def audio_specific_config_seeds():
+    # First byte: bit 0 allows SBR, the rest is the start bit.
+    sbr = bytes([1])
+    ga = (0, 3)  # frameLengthFlag, dependsOnCoreCoder, extensionFlag all clear
+    write('fuzz_audio_specific_config', 'lc-44100-stereo', sbr + asc(2, 4, 2).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'lc-22050-implicit-sbr',
+          sbr + asc(2, 7, 1).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'hierarchical-ps',
+          sbr + asc(29, 6, 1).put(3, 4).put(2, 5).put(*ga).bytes())
+    write('fuzz_audio_specific_config', 'sync-extension-sbr-ps',
+          sbr + asc(2, 6, 1).put(*ga).put(0x2B7, 11).put(5, 5).put(1, 1).put(3, 4)
+          .put(0x548, 11).put(1, 1).bytes())
+    write('fuzz_audio_specific_config', 'escaped-rate-refused',
+          bytes([0]) + Bits().put(4, 5).put(15, 4).put(44100, 24).put(1, 4).put(*ga).bytes())
+    # Channel configuration 0: a 5.1 program_config_element with a comment,
+    # one byte into the input.
+    pce = asc(2, 3, 0).put(*ga)
+    pce.put(0, 4).put(1, 2).put(3, 4)  # element tag, object type, sampling index
+    pce.put(2, 4).put(0, 4).put(1, 4).put(1, 2).put(0, 3).put(0, 4)  # element counts
+    pce.put(0, 3)  # no mixdowns
+    for is_pair in (0, 1, 1):
+        pce.put(is_pair, 1).put(0, 4)
+    pce.put(0, 4)  # the LFE element
+    pce.put(0, -len(pce.bits) % 8)
+    pce.put(2, 8).put(ord('h'), 8).put(ord('i'), 8)
+    write('fuzz_audio_specific_config', 'pce-5.1-shifted', bytes([16, 0xA5]) + pce.bytes())
+
+
+def hex_dump(lines):
+    """The bytes of an ffprobe hex dump (its 'xxxxxxxx: hhhh hhhh ...' lines)."""
+    out = bytearray()
+    for line in lines:
+        out += bytes.fromhex(''.join(line.split(':', 1)[1][:41].split()))
+    return bytes(out)
+
+
+def probe_packets(path):
+    """The audio stream's codec bytes and its first packets, with times in ms."""
+    def probe(*what):
+        return subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a', '-show_data',
+                               *what, path], check=True, capture_output=True,
+                              text=True).stdout.splitlines()
+    stream = probe('-show_streams')
+    start = stream.index('extradata=') + 1
+    end = next(i for i in range(start, len(stream)) if not stream[i].startswith('0'))
+    extradata = hex_dump(stream[start:end])
+    packets = []
+    lines = probe('-show_packets')
+    for i, line in enumerate(lines):
+        if line.startswith('pts_time='):
+            time_ms = int(float(line.split('=')[1]) * 1000)
+        if line == 'data=':
+            end = lines.index('', i)
+            # Priming frames come before time 0; a track's times never do.
+            packets.append((max(time_ms, 0), hex_dump(lines[i + 1:end])))
+    return extradata, packets
+
+
+def encode(codec, channels, rate, bit_rate, seconds, suffix):
+    """A short tone encoded by ffmpeg; returns its codec bytes and packets."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, 'tone' + suffix)
+        subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                        'sine=frequency=440:duration=%s:sample_rate=%d' % (seconds, rate),
+                        '-ac', str(channels), '-c:a', codec, '-b:a', str(bit_rate), path],
+                       check=True)
+        return probe_packets(path)
+
+
+def wma_decoder_info(tag, channels, rate, bit_rate, block_align, extradata):
+    return struct.pack('<HHIIHHH', tag, channels, rate, bit_rate // 8, block_align, 16,
+                       len(extradata)) + extradata
+
+
+def wma_payload(packet):
+    return struct.pack('<I', len(packet)) + packet
+
+
+def wma_seeds():
+    for codec, tag, channels, rate, bit_rate in (('wmav2', 0x161, 1, 22050, 24000),
+                                                 ('wmav1', 0x160, 2, 16000, 32000)):
+        extradata, packets = encode(codec, channels, rate, bit_rate, 0.5, '.wma')
+        info = wma_decoder_info(tag, channels, rate, bit_rate, len(packets[0][1]), extradata)
+        write('fuzz_wma_decoder_info', codec, info)
+        # Payloads as the host serves them: the core answers from the third
+        # on. One is split over two buffers; three follow a seek.
+        (t0, p0), (t1, p1), (t2, p2) = packets[:3]
+        first, second = wma_payload(p1)[:50], wma_payload(p1)[50:]
+        script = timed(info, t0) + timed(wma_payload(p0), t0) + timed(first, t1) + untimed(second)
+        script += b''.join(timed(wma_payload(p), t) for t, p in packets[2:5])
+        script += seek(packets[6][0])
+        script += b''.join(timed(wma_payload(p), t) for t, p in packets[6:9])
+        write('fuzz_decoder_wma', codec, track(0, channels, rate) + script)
+        # Framing: the block size, then per buffer an action, a length, bytes.
+        def framed(action, data):
+            return struct.pack('<BH', action, len(data)) + data
+        write('fuzz_wma_payload_framing', codec + '-blocks',
+              struct.pack('<H', len(p0)) + framed(0, wma_payload(p0 + p1 + p2)) +
+              framed(0, first) + framed(2, second) + framed(1, wma_payload(p2)[:3]))
+    # A later version: parsed, then refused by the core.
+    write('fuzz_wma_decoder_info', 'tag-0162',
+          struct.pack('<HHIIHHH', 0x162, 2, 44100, 16000, 2972, 16, 18) +
+          struct.pack('<HIIIHH', 16, 3, 0, 0, 0, 0))
+
+
+def descriptor(tag, body):
+    return bytes([tag, len(body)]) + body
+
+
+def esds(asc_bytes):
+    """An elementary stream descriptor around an AudioSpecificConfig."""
+    config = descriptor(0x04, bytes([0x40, 0x15, 0, 0x18, 0, 0, 1, 0xf4, 0, 0, 1, 0xf4, 0]) +
+                        descriptor(0x05, asc_bytes))
+    return descriptor(0x03, bytes([0, 1, 0]) + config)
+
+
 def esds_seeds():
-    asc = bytes([0x12, 0x10])
-    dsi = bytes([0x05, len(asc)]) + asc
-    dcd_body = bytes([0x40, 0x15, 0, 0x18, 0, 0, 1, 0xf4, 0, 0, 1, 0xf4, 0]) + dsi
-    dcd = bytes([0x04, len(dcd_body)]) + dcd_body
-    es_body = bytes([0, 1, 0]) + dcd
-    write('fuzz_esds', 'aac-lc', bytes([0x03, len(es_body)]) + es_body)
+    write('fuzz_esds', 'aac-lc', esds(bytes([0x12, 0x10])))
+
+
+def aac_seeds():
+    # Access units as MP4 tracks serve them, one per buffer: the first few,
+    # then a seek and three more. The configuration rides in the descriptor
+    # or bare; Main profile is what the engine refuses and FAAD2 takes; 5.1
+    # takes the six-channel path.
+    rows = (('lc-stereo-esds', 'aac_low', 2, 44100, 64000, True),
+            ('lc-mono-22050-bare', 'aac_low', 1, 22050, 24000, False),
+            ('main-mono-faad', 'aac_main', 1, 16000, 16000, True),
+            ('lc-5.1-esds', 'aac_low', 6, 48000, 96000, True))
+    for name, profile, channels, rate, bit_rate, in_descriptor in rows:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'tone.m4a')
+            subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                            'sine=frequency=440:duration=0.5:sample_rate=%d' % rate,
+                            '-ac', str(channels), '-c:a', 'aac', '-profile:a', profile,
+                            '-b:a', str(bit_rate), path], check=True)
+            config, units = probe_packets(path)
+        if in_descriptor:
+            blob = esds(config)
+            keys = track(2, channels, rate, struct.pack('<H', len(blob)) + blob)
+        else:
+            keys = track(4, channels, rate, struct.pack('<H', len(config)) + config)
+        script = b''.join(timed(unit, t) for t, unit in units[:5])
+        script += seek(units[8][0]) + b''.join(timed(unit, t) for t, unit in units[8:11])
+        write('fuzz_decoder_aac', name, keys + script)
+
+
+def wmapro_seeds():
+    # Every buffer is a 32-bit length word and that many bytes: first the
+    # stream header (the WAVEFORMATEX of tag 0x0162 and its 18 codec bytes),
+    # then one payload per buffer. With a video track beside the audio the
+    # first buffer also holds the first payload, after kKeyWma3FirstPos bytes.
+    header = struct.pack('<HHIIHHH', 0x162, 2, 44100, 16000, 2972, 16, 18) + struct.pack(
+        '<HIIIHH', 16, 3, 0, 0, 0xE0, 0)
+    payloads = [bytes((i * (k + 7)) & 0xff for i in range(700)) for k in range(4)]
+
+    def framed(data):
+        return struct.pack('<I', len(data)) + data
+
+    def asf_keys(tracks, first_pos, stream):
+        return struct.pack('<BIB', tracks, first_pos, stream)
+
+    script = timed(framed(header), 0) + b''.join(
+        timed(framed(p), 46 * k) for k, p in enumerate(payloads[:2]))
+    script += seek(500) + timed(framed(payloads[2]), 500) + timed(framed(payloads[3]), 546)
+    write('fuzz_decoder_wmapro', 'audio-only',
+          track(16, 2, 44100, asf_keys(1, 1, 1)) + script)
+    first = framed(header + payloads[0])
+    write('fuzz_decoder_wmapro', 'beside-video',
+          track(16 | 8, 2, 44100, struct.pack('<I', 3000) + asf_keys(2, len(header), 2)) +
+          timed(first, 0) + timed(framed(payloads[1]), 46))
 
 
 if __name__ == '__main__':
     wav_seeds()
+    adpcm_block_seeds()
+    audio_specific_config_seeds()
+    wma_seeds()
     esds_seeds()
+    aac_seeds()
+    wmapro_seeds()
