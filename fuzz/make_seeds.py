@@ -107,19 +107,19 @@ def asc(object_type, sampling_index, channel_config):
     return Bits().put(object_type, 5).put(sampling_index, 4).put(channel_config, 4)
 
 
-def audio_specific_config_seeds():
+def asc_parser_seeds():
     # First byte: bit 0 allows SBR, the rest is the start bit.
     sbr = bytes([1])
     ga = (0, 3)  # frameLengthFlag, dependsOnCoreCoder, extensionFlag all clear
-    write('fuzz_audio_specific_config', 'lc-44100-stereo', sbr + asc(2, 4, 2).put(*ga).bytes())
-    write('fuzz_audio_specific_config', 'lc-22050-implicit-sbr',
+    write('fuzz_asc_parser', 'lc-44100-stereo', sbr + asc(2, 4, 2).put(*ga).bytes())
+    write('fuzz_asc_parser', 'lc-22050-implicit-sbr',
           sbr + asc(2, 7, 1).put(*ga).bytes())
-    write('fuzz_audio_specific_config', 'hierarchical-ps',
+    write('fuzz_asc_parser', 'hierarchical-ps',
           sbr + asc(29, 6, 1).put(3, 4).put(2, 5).put(*ga).bytes())
-    write('fuzz_audio_specific_config', 'sync-extension-sbr-ps',
+    write('fuzz_asc_parser', 'sync-extension-sbr-ps',
           sbr + asc(2, 6, 1).put(*ga).put(0x2B7, 11).put(5, 5).put(1, 1).put(3, 4)
           .put(0x548, 11).put(1, 1).bytes())
-    write('fuzz_audio_specific_config', 'escaped-rate-refused',
+    write('fuzz_asc_parser', 'escaped-rate-refused',
           bytes([0]) + Bits().put(4, 5).put(15, 4).put(44100, 24).put(1, 4).put(*ga).bytes())
     # Channel configuration 0: a 5.1 program_config_element with a comment,
     # one byte into the input.
@@ -132,7 +132,7 @@ def audio_specific_config_seeds():
     pce.put(0, 4)  # the LFE element
     pce.put(0, -len(pce.bits) % 8)
     pce.put(2, 8).put(ord('h'), 8).put(ord('i'), 8)
-    write('fuzz_audio_specific_config', 'pce-5.1-shifted', bytes([16, 0xA5]) + pce.bytes())
+    write('fuzz_asc_parser', 'pce-5.1-shifted', bytes([16, 0xA5]) + pce.bytes())
 
 
 def hex_dump(lines):
@@ -283,7 +283,7 @@ def wmapro_seeds():
 if __name__ == '__main__':
     wav_seeds()
     adpcm_block_seeds()
-    audio_specific_config_seeds()
+    asc_parser_seeds()
     wma_seeds()
     esds_seeds()
     aac_seeds()

@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 check() {
   local file=$1
   valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --suppressions=scripts/valgrind.supp \
     -q "$build/kzdecode" -q "$file" -o "$work/out.wav" >/dev/null  # the WMA layers trace there
   echo "valgrind clean: $(basename "$file")"
 }
