@@ -17,6 +17,10 @@ namespace android {
 
 namespace {
 
+// The descriptor's configuration bytes are logged one a line, by position
+// from 1, under the first four letters of "specific" (decoder-specific info).
+const char kConfigByteLabel[] = "specific";
+
 // One frame of six channels at 2048 samples per channel in 16 bits.
 constexpr size_t kOutputBufferSize = 24576;
 // The second half of an upsampled frame follows the first 1024 pairs.
@@ -107,8 +111,8 @@ status_t AACDecoder::initCheck() {
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(config);
         for (size_t i = 0; i < length; ++i) {
-            __android_log_print(KZ_LOG_ERROR, LOG_TAG, "spec[%d] = 0x%x", static_cast<int>(i + 1),
-                                bytes[i]);
+            __android_log_print(KZ_LOG_ERROR, LOG_TAG, "%.4s[%d] = 0x%x", kConfigByteLabel,
+                                static_cast<int>(i + 1), bytes[i]);
         }
         return configure(bytes, length);
     }

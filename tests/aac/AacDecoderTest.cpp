@@ -57,10 +57,12 @@ TEST_P(AacConfigKeyTest, EveryUnitIsOneStampedFrameWithinTwoLsbOfAnIndependentDe
     ASSERT_EQ(pcm.size(), reference.size());
     EXPECT_LE(maxDifference(pcm.data(), reference.data(), pcm.size()), 2);
 
-    // Only the descriptor's bytes are logged, each by its position from 1.
+    // Only the descriptor's bytes are logged, each by its position from 1,
+    // labelled with the first four letters of "specific".
     const bool fromEsds = GetParam() == ConfigKey::kEsds;
-    EXPECT_EQ(log.contains(6, "AACDecoder", "spec[1] = 0x12"), fromEsds);
-    EXPECT_EQ(log.contains(6, "AACDecoder", "spec[2] = 0x10"), fromEsds);
+    const std::string label("specific", 4);
+    EXPECT_EQ(log.contains(6, "AACDecoder", label + "[1] = 0x12"), fromEsds);
+    EXPECT_EQ(log.contains(6, "AACDecoder", label + "[2] = 0x10"), fromEsds);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigFrom, AacConfigKeyTest,
