@@ -255,6 +255,20 @@ status_t WAVDecoder::assembleChunk(const uint8_t** chunk, size_t* length) {
     return OK;
 }
 
+// A new payload buffer's time becomes the time base when none is set (after
+// a seek); a seek's first buffer must carry one.
+void WAVDecoder::takeTimeBase(int64_t seekTimeUs) {
+    int64_t timeUs;
+    if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
+        if (mAnchorTimeUs == -1) {
+            mAnchorTimeUs = timeUs;
+            mNumFramesOutput = 0;
+        }
+    } else {
+        CHECK_AT(291, seekTimeUs < 0);
+    }
+}
+
 status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     *out = nullptr;
 
@@ -289,7 +303,14 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
             if (mWavInfo->formatTag != 0 && !mWavInfoFromMeta) break;
 
             err = takeUpDescription();
-            if (err == INFO_FORMAT_CHANGED) return err;
+            if (err == INFO_FORMAT_CHANGED) {
+                // A payload buffer read with the description stays held for
+                // the next read, which no longer looks at its time: the time
+                // base is taken from it now, so that the first output after
+                // a seek carries the time the seek landed on.
+                if (mInputBuffer) takeTimeBase(seekTimeUs);
+                return err;
+            }
             if (err != OK) {
                 // A refused description ends the stream: its payload is of no use.
                 if (mInputBuffer) {
@@ -305,15 +326,7 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
             seekTimeUs = -1;
         }
 
-        int64_t timeUs;
-        if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
-            if (mAnchorTimeUs == -1) {
-                mAnchorTimeUs = timeUs;
-                mNumFramesOutput = 0;
-            }
-        } else {
-            CHECK_AT(291, seekTimeUs < 0);
-        }
+        takeTimeBase(seekTimeUs);
     }
 
     const uint8_t* chunk = nullptr;

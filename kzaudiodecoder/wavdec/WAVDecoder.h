@@ -60,6 +60,7 @@ private:
     status_t configure();
     status_t ensureOutputCapacity(size_t bytes);
     status_t assembleChunk(const uint8_t** chunk, size_t* length);
+    void takeTimeBase(int64_t seekTimeUs);
 
     sp<MediaSource> mSource;
     sp<MetaData> mMeta;

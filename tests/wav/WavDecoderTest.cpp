@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AllocationCounter.h"
+#include "LogCapture.h"
 #include "WavTestUtil.h"
 #include "framework/Properties.h"
 
@@ -121,7 +122,9 @@ TEST(WavDecoderTest, ChangedFormatIsReportedBeforeData) {
         const Bytes payload = counting(4096);
         h.source->add(Step::timed(payload, 0));
         h.startDecoder();
+        LogCapture log;
         EXPECT_EQ(INFO_FORMAT_CHANGED, h.read().status) << c.inBand;
+        EXPECT_EQ(std::vector<std::string>{"4 SR 22050 ch 1 fm 1 "}, log.withTag("WAVDecoder"));
         EXPECT_EQ(1, h.formatInt(kKeyChannelCount));
         EXPECT_EQ(22050, h.formatInt(kKeySampleRate));
         Output out = h.read();
@@ -275,6 +278,46 @@ TEST(WavDecoderTest, SeekRestartsTheTimeBaseFromTheSourceBuffer) {
     EXPECT_TRUE(h.source->reads()[1].seek);
     EXPECT_EQ(2500000, h.source->reads()[1].seekTimeUs);
     EXPECT_EQ(0, h.source->outstanding());  // the held buffer was dropped
+}
+
+TEST(WavDecoderTest, SeekOnTheFirstReadWithAFormatChangeStampsFromTheLandingBuffer) {
+    struct Case {
+        const char* name;
+        Bytes info;
+        int32_t trackChannels;
+        int32_t trackRate;
+        size_t chunk;     // input bytes of one output
+        int64_t chunkUs;  // the time one output lasts
+    };
+    const Case cases[] = {
+        // Mono IMA ADPCM is decoded to stereo: 505 frames a block at 8000 Hz.
+        {"mono IMA announced as mono", wavInfo(0x11, 1, 8000, 4, 256, 505), 1, 8000, 256, 63125},
+        // 16-bit mono at 22050 Hz on a track announced at 44100 Hz: 2048 frames.
+        {"PCM at another rate", wavInfo(1, 1, 22050, 16), 1, 44100, 4096, 92879},
+    };
+    for (const Case& c : cases) {
+        WavHarness h(trackFormat(c.trackChannels, c.trackRate, &c.info));
+        h.source->add(Step::timed(Bytes(c.chunk * 3), 0));
+        h.source->add(Step::timed(Bytes(c.chunk * 2), 5000000));  // where the seek lands
+        h.source->onSeek(5000000, 1);
+        h.startDecoder();
+
+        MediaSource::ReadOptions seek;
+        seek.setSeekTo(5000000);
+        EXPECT_EQ(INFO_FORMAT_CHANGED, h.read(&seek).status) << c.name;
+        const Output first = h.read();
+        ASSERT_EQ(OK, first.status) << c.name;
+        EXPECT_EQ(5000000, first.timeUs) << c.name;
+        const Output second = h.read();
+        ASSERT_EQ(OK, second.status) << c.name;
+        EXPECT_EQ(5000000 + c.chunkUs, second.timeUs) << c.name;
+        EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status) << c.name;
+        // The payload was read once, with the seek, and held across the
+        // -1012; the last read met the end.
+        ASSERT_EQ(2u, h.source->reads().size()) << c.name;
+        EXPECT_TRUE(h.source->reads()[0].seek) << c.name;
+        EXPECT_FALSE(h.source->reads()[1].seek) << c.name;
+    }
 }
 
 TEST(WavDecoderTest, LastPartialChunkIsOutputBeforeTheEnd) {
