@@ -36,7 +36,7 @@ uint32_t restOfBlock(const tPVWMADecoderExternal* ext) {
 
 uint32_t WMADataGetInput(tPVWMADecoderExternal* ext) {
     if (ext->inputLength == 0) {
-        printf("---->no data\n");
+        printf("---->no data");
         return kWmaInputNoData;
     }
 

@@ -185,7 +185,7 @@ TEST(WmaStagingTest, EmptyInputReportsNoData) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(kWmaInputNoData, answer);
     EXPECT_EQ(0x80040005u, answer);
-    EXPECT_NE(std::string::npos, out.find("---->no data")) << out;
+    EXPECT_EQ("---->no data", out);
     EXPECT_EQ(&byte, s.ext.inputBuffer);
     EXPECT_EQ(7u, s.ext.stagedLength);
 }
