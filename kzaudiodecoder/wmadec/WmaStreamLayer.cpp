@@ -111,12 +111,15 @@ uint32_t WMAFileDecodeData(tWMAFileHdrStateInternal* record, tPVWMADecoderExtern
     if (record->parse_state != kWmaParseDecoding) return kWmaFileBadArgument;
 
     AudecStatus status = kAudecOk;
+    // A core may write the count of samples ready whatever its state; the
+    // layer pulls by state alone and does not use the count.
+    uint32_t samplesReady = 0;
     switch (record->audecState) {
         case kAudecStateInput:
             status = feedCore(record, ext);
             break;
         case kAudecStateDecode:
-            status = audecDecode(record->audecHandle, nullptr, &record->audecState, nullptr);
+            status = audecDecode(record->audecHandle, &samplesReady, &record->audecState, nullptr);
             break;
         default:  // done, or PCM waits for a pull
             break;

@@ -53,8 +53,11 @@ AudecStatus audecInput(AudecInstance*, const uint8_t* data, uint32_t length, int
     return kAudecOk;
 }
 
-AudecStatus audecDecode(AudecInstance*, uint32_t*, AudecState* state, void*) {
+AudecStatus audecDecode(AudecInstance*, uint32_t* samplesReady, AudecState* state, void*) {
     kztest::FakeCore& core = fakeCore();
+    // Like a device core, the count is written on every call: a layer that
+    // passes no place for it crashes here.
+    *samplesReady = 0;
     if (core.failNextDecode != kAudecOk) {
         const AudecStatus s = core.failNextDecode;
         core.failNextDecode = kAudecOk;
@@ -64,6 +67,7 @@ AudecStatus audecDecode(AudecInstance*, uint32_t*, AudecState* state, void*) {
     if (core.framesPending > 0) {
         --core.framesPending;
         core.pcmLeft = core.frameSamples;
+        *samplesReady = core.pcmLeft;
         *state = kAudecStatePCM;
         return kAudecOk;
     }
