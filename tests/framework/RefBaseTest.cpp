@@ -3,10 +3,15 @@
 #include <thread>
 #include <vector>
 
+#include "framework/MediaSource.h"
 #include "framework/RefBase.h"
 
+using android::MediaBuffer;
+using android::MediaSource;
+using android::MetaData;
 using android::RefBase;
 using android::sp;
+using android::status_t;
 
 namespace {
 
@@ -63,6 +68,46 @@ TEST(RefBaseTest, CountIsThreadSafe) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(1, shared->getStrongCount());
     shared.clear();
+    EXPECT_EQ(1, deaths);
+}
+
+// Another counted interface beside MediaSource, sharing its RefBase.
+class Listener : public virtual RefBase {
+public:
+    virtual int heard() const = 0;
+};
+
+class SourceAndListener : public MediaSource, public Listener {
+public:
+    explicit SourceAndListener(int* deaths) : mDeaths(deaths) {}
+    status_t start(MetaData*) override { return android::OK; }
+    status_t stop() override { return android::OK; }
+    sp<MetaData> getFormat() override { return nullptr; }
+    status_t read(MediaBuffer**, const ReadOptions*) override { return android::OK; }
+    int heard() const override { return 7; }
+
+protected:
+    ~SourceAndListener() override { ++*mDeaths; }
+
+private:
+    int* mDeaths;
+};
+
+TEST(RefBaseTest, SourceThatIsAlsoAnotherCountedTypeHoldsOneCount) {
+    int deaths = 0;
+    SourceAndListener* object = new SourceAndListener(&deaths);
+    sp<MediaSource> asSource = object;
+    sp<Listener> asListener = object;
+    // Both views reach the one RefBase subobject.
+    EXPECT_EQ(static_cast<const RefBase*>(asSource.get()),
+              static_cast<const RefBase*>(asListener.get()));
+    EXPECT_EQ(2, asSource->getStrongCount());
+    EXPECT_EQ(2, asListener->getStrongCount());
+    asSource.clear();
+    EXPECT_EQ(0, deaths);
+    EXPECT_EQ(1, asListener->getStrongCount());
+    EXPECT_EQ(7, asListener->heard());
+    asListener.clear();
     EXPECT_EQ(1, deaths);
 }
 

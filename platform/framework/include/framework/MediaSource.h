@@ -10,7 +10,10 @@
 
 namespace android {
 
-class MediaSource : public RefBase {
+// RefBase is a virtual base, as the device framework declares it: a class
+// that is both a MediaSource and another RefBase descendant has one count,
+// and a plugin built against this header lays out its objects as the host does.
+class MediaSource : public virtual RefBase {
 public:
     // Options of one read: currently only a seek request.
     struct ReadOptions {
