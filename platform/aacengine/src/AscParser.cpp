@@ -40,41 +40,6 @@ int32_t readSamplingIndex(tBitReader* reader) {
     return index;
 }
 
-// Reads a program_config_element and returns the channels it places.
-int32_t readProgramConfigElement(tBitReader* reader, int64_t alignOrigin,
-                                 tAacStreamConfig* config) {
-    bitReaderSkip(reader, 4 + 2 + 4);  // element_instance_tag, object_type, sampling index
-    const uint32_t front = bitReaderRead(reader, 4);
-    const uint32_t side = bitReaderRead(reader, 4);
-    const uint32_t back = bitReaderRead(reader, 4);
-    const uint32_t lfe = bitReaderRead(reader, 2);
-    const uint32_t assocData = bitReaderRead(reader, 3);
-    const uint32_t validCc = bitReaderRead(reader, 4);
-    for (int mixdown = 0; mixdown < 2; ++mixdown) {  // mono, then stereo mixdown
-        if (bitReaderRead(reader, 1)) {
-            bitReaderSkip(reader, 4);
-        }
-    }
-    if (bitReaderRead(reader, 1)) {  // matrix mixdown
-        bitReaderSkip(reader, 3);
-    }
-    int32_t channels = 0;
-    for (uint32_t i = 0; i < front + side + back; ++i) {
-        channels += bitReaderRead(reader, 1) ? 2 : 1;
-        bitReaderSkip(reader, 4);
-    }
-    channels += static_cast<int32_t>(lfe);
-    bitReaderSkip(reader, 4 * (lfe + assocData) + 5 * validCc);
-    config->pceAlignBit = reader->position;
-    const int64_t misalignment = (reader->position - alignOrigin) & 7;
-    if (misalignment != 0) {
-        bitReaderSkip(reader, 8 - misalignment);
-    }
-    config->pceResumeBit = reader->position;
-    bitReaderSkip(reader, 8 * bitReaderRead(reader, 8));  // comment field
-    return channels;
-}
-
 // Reads the GASpecificConfig; false when it announces 960-sample frames.
 bool readGaSpecificConfig(tBitReader* reader, tAacStreamConfig* config, int64_t alignOrigin) {
     if (bitReaderRead(reader, 1)) {  // frameLengthFlag
@@ -85,7 +50,7 @@ bool readGaSpecificConfig(tBitReader* reader, tAacStreamConfig* config, int64_t 
     }
     const bool extensionFlag = bitReaderRead(reader, 1) != 0;
     if (config->channelConfiguration == 0) {
-        config->channels = readProgramConfigElement(reader, alignOrigin, config);
+        config->channels = aacReadProgramConfigElement(reader, alignOrigin, config);
     }
     if (extensionFlag) {
         bitReaderSkip(reader, 1);  // extensionFlag3
@@ -147,6 +112,40 @@ int32_t failure(const tBitReader* reader, int32_t status, int64_t* stopBit) {
 }
 
 }  // namespace
+
+int32_t aacReadProgramConfigElement(tBitReader* reader, int64_t alignOrigin,
+                                    tAacStreamConfig* config) {
+    bitReaderSkip(reader, 4 + 2 + 4);  // element_instance_tag, object_type, sampling index
+    const uint32_t front = bitReaderRead(reader, 4);
+    const uint32_t side = bitReaderRead(reader, 4);
+    const uint32_t back = bitReaderRead(reader, 4);
+    const uint32_t lfe = bitReaderRead(reader, 2);
+    const uint32_t assocData = bitReaderRead(reader, 3);
+    const uint32_t validCc = bitReaderRead(reader, 4);
+    for (int mixdown = 0; mixdown < 2; ++mixdown) {  // mono, then stereo mixdown
+        if (bitReaderRead(reader, 1)) {
+            bitReaderSkip(reader, 4);
+        }
+    }
+    if (bitReaderRead(reader, 1)) {  // matrix mixdown
+        bitReaderSkip(reader, 3);
+    }
+    int32_t channels = 0;
+    for (uint32_t i = 0; i < front + side + back; ++i) {
+        channels += bitReaderRead(reader, 1) ? 2 : 1;
+        bitReaderSkip(reader, 4);
+    }
+    channels += static_cast<int32_t>(lfe);
+    bitReaderSkip(reader, 4 * (lfe + assocData) + 5 * validCc);
+    config->pceAlignBit = reader->position;
+    const int64_t misalignment = (reader->position - alignOrigin) & 7;
+    if (misalignment != 0) {
+        bitReaderSkip(reader, 8 - misalignment);
+    }
+    config->pceResumeBit = reader->position;
+    bitReaderSkip(reader, 8 * bitReaderRead(reader, 8));  // comment field
+    return channels;
+}
 
 int32_t aacSamplingRate(int32_t index) {
     return index >= 0 && index < 12 ? kSamplingRates[index] : 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "BitReader.h"
+
 // How the stream's configuration announces spectral band replication.
 enum tAacSbrSignalling : int32_t {
     // Nothing said: SBR may be found in the first frame (or not at all).
@@ -57,3 +59,9 @@ int32_t aacSamplingRate(int32_t index);
 // `length`; `*stopBit` receives where the parse ended (at most the end).
 int32_t aacParseAudioSpecificConfig(const uint8_t* data, int32_t length, int64_t startBit,
                                     bool sbrAllowed, tAacStreamConfig* config, int64_t* stopBit);
+
+// Reads a program_config_element from `reader`, whose byte alignment before
+// the comment counts from bit `alignOrigin`; sets the config's pceAlignBit and
+// pceResumeBit and returns the channels the element places.
+int32_t aacReadProgramConfigElement(tBitReader* reader, int64_t alignOrigin,
+                                    tAacStreamConfig* config);

@@ -10,6 +10,7 @@ extern "C" {
 #include "AscParser.h"
 #include "CodecConfig.h"
 #include "EngineState.h"
+#include "HeaderConfig.h"
 #include "aacengine/AacDecoderExternal.h"
 
 namespace {
@@ -92,7 +93,70 @@ void setPosition(tAacDecoderExternal* ext, int64_t bit) {
     ext->inputUsedBits = static_cast<int32_t>(bit & 7);
 }
 
+// Parses the AudioSpecificConfig at bit `startBit` of `data`, opens the
+// codec on it and writes what configuration reports to the record. The
+// stream then takes raw access units.
+int32_t configureStream(tAacDecoderExternal* ext, tDec_Int_File* s, const uint8_t* data,
+                        int32_t length, int64_t startBit, int64_t* stopBit) {
+    releaseCodec(s);
+    const int32_t status =
+        aacParseAudioSpecificConfig(data, length, startBit, s->aacPlusEnabled, &s->config, stopBit);
+    if (status != AAC_ENGINE_SUCCESS) {
+        return status;
+    }
+    if (!prepareCodec(s, data, startBit)) {
+        releaseCodec(s);
+        return AAC_ENGINE_INVALID;
+    }
+    s->configured = true;
+    s->framing = AAC_FRAMING_RAW;
+    s->awaitingFirstFrame = true;
+    if (!s->config.sbrEnabled) {
+        s->aacPlusEnabled = false;
+        ext->aacPlusEnabled = false;
+    }
+    ext->frameLength = kFrameLength;
+    ext->streamChannels = 2;
+    ext->outputSampleRate = s->config.outputSampleRate;
+    ext->upsamplingFactor = s->config.upsamplingFactor;
+    ext->multichannelStream = s->config.multichannel;
+    return AAC_ENGINE_SUCCESS;
+}
+
 }  // namespace
+
+int32_t aacEngineConfigureFromHeader(tAacDecoderExternal* ext, tDec_Int_File* s) {
+    if (ext->inputBuffer == nullptr || ext->inputUsedBytes < 0 ||
+        ext->inputUsedBytes >= ext->inputLength) {
+        return AAC_ENGINE_RESYNC;
+    }
+    const uint8_t* data = ext->inputBuffer + ext->inputUsedBytes;
+    const int32_t length = ext->inputLength - ext->inputUsedBytes;
+    uint8_t config[kAacHeaderConfigCapacity];
+    int32_t configBytes = 0;
+    int32_t skipped = aacAdifToConfig(data, length, config, &configBytes);
+    tAacFraming framing = AAC_FRAMING_ADIF;
+    if (skipped == 0) {
+        tAacAdtsHeader header;
+        skipped = aacFindAdtsFrame(data, length, &header);
+        if (skipped < 0) {
+            return AAC_ENGINE_RESYNC;
+        }
+        if (!aacAdtsToConfig(&header, config, &configBytes)) {
+            return AAC_ENGINE_INVALID;
+        }
+        framing = AAC_FRAMING_ADTS;
+    }
+    int64_t stopBit = 0;
+    const int32_t status = configureStream(ext, s, config, configBytes, 0, &stopBit);
+    if (status != AAC_ENGINE_SUCCESS) {
+        return status;
+    }
+    s->framing = framing;
+    ext->inputUsedBytes += skipped;
+    ext->inputUsedBits = 0;
+    return AAC_ENGINE_SUCCESS;
+}
 
 extern "C" {
 
@@ -118,32 +182,13 @@ int32_t PVMP4AudioDecoderConfig(tAacDecoderExternal* ext, void* state) {
     if (ext->inputUsedBytes < 0 || ext->inputUsedBits < 0 || ext->inputUsedBits > 7) {
         return AAC_ENGINE_INVALID;
     }
-    releaseCodec(s);
     const int64_t startBit = static_cast<int64_t>(ext->inputUsedBytes) * 8 + ext->inputUsedBits;
     int64_t stopBit = 0;
-    const int32_t status = aacParseAudioSpecificConfig(ext->inputBuffer, ext->inputLength, startBit,
-                                                       s->aacPlusEnabled, &s->config, &stopBit);
-    if (status != AAC_ENGINE_SUCCESS) {
-        setPosition(ext, stopBit);
-        return status;
-    }
-    if (!prepareCodec(s, ext->inputBuffer, startBit)) {
-        releaseCodec(s);
-        return AAC_ENGINE_INVALID;
-    }
-    s->configured = true;
-    s->awaitingFirstFrame = true;
-    if (!s->config.sbrEnabled) {
-        s->aacPlusEnabled = false;
-        ext->aacPlusEnabled = false;
-    }
-    ext->frameLength = kFrameLength;
-    ext->streamChannels = 2;
-    ext->outputSampleRate = s->config.outputSampleRate;
-    ext->upsamplingFactor = s->config.upsamplingFactor;
-    ext->multichannelStream = s->config.multichannel;
-    setPosition(ext, (stopBit + 7) & ~static_cast<int64_t>(7));
-    return AAC_ENGINE_SUCCESS;
+    const int32_t status =
+        configureStream(ext, s, ext->inputBuffer, ext->inputLength, startBit, &stopBit);
+    setPosition(ext,
+                status == AAC_ENGINE_SUCCESS ? (stopBit + 7) & ~static_cast<int64_t>(7) : stopBit);
+    return status;
 }
 
 void PVMP4AudioDecoderResetBuffer(void* state) {

@@ -3,10 +3,19 @@
 #include <cstdint>
 
 #include "AscParser.h"
+#include "aacengine/AacDecoderExternal.h"
 
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
+
+// How access units arrive: raw after PVMP4AudioDecoderConfig, or in the
+// framing found by the frame entry on a stream that was never configured.
+enum tAacFraming : int32_t {
+    AAC_FRAMING_RAW = 0,
+    AAC_FRAMING_ADIF = 1,
+    AAC_FRAMING_ADTS = 2,
+};
 
 // The engine's state block, laid out in the caller's memory. The codec
 // objects it points to live outside the block; PVMP4AudioDecoderReleaseLibrary
@@ -14,6 +23,7 @@ struct AVPacket;
 struct tDec_Int_File {
     tAacStreamConfig config;
     bool configured;
+    tAacFraming framing;
     // SBR and PS decoding allowed; cleared for good once turned off.
     bool aacPlusEnabled;
     // The next decoded frame is the first after configuration or reset.
@@ -41,3 +51,9 @@ struct tDec_Int_File {
 };
 
 inline tDec_Int_File* engineState(void* state) { return static_cast<tDec_Int_File*>(state); }
+
+// Configures a stream that was never configured from the ADIF header at the
+// record's read position, or else from the first ADTS frame found there, and
+// moves the read position to the first raw data block (ADIF) or to that
+// frame (ADTS). 0, 30 when there is neither, or the configuration's status.
+int32_t aacEngineConfigureFromHeader(tAacDecoderExternal* ext, tDec_Int_File* s);

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 
 #include "EngineState.h"
+#include "HeaderConfig.h"
 #include "aacengine/AacEngineUnits.h"
 
 namespace {
@@ -114,21 +115,57 @@ void takeFirstFrame(tAacDecoderExternal* ext, tDec_Int_File* s, const AVFrame* f
     s->awaitingFirstFrame = false;
 }
 
+// Steps over the ADTS header at the read position, or of the next frame
+// when the position holds none, and limits the unit to that frame's raw data
+// block, so that the codec never reads into the next header.
+int32_t enterAdtsFrame(tAacDecoderExternal* ext, int32_t* rawBytes) {
+    const int32_t length = ext->inputLength - ext->inputUsedBytes;
+    tAacAdtsHeader header;
+    const int32_t offset =
+        aacFindAdtsFrame(ext->inputBuffer + ext->inputUsedBytes, length, &header);
+    if (offset < 0) {
+        return AAC_ENGINE_RESYNC;
+    }
+    const int32_t available = length - offset;
+    if (header.headerBytes >= available) {
+        ext->inputUsedBytes = ext->inputLength;
+        return AAC_ENGINE_INCOMPLETE;
+    }
+    const int32_t frameBytes = header.frameBytes < available ? header.frameBytes : available;
+    if (header.rawDataBlocks != 1) {
+        // A frame of several raw data blocks is not taken apart: it is skipped.
+        ext->inputUsedBytes += offset + frameBytes;
+        return AAC_ENGINE_INVALID;
+    }
+    ext->inputUsedBytes += offset + header.headerBytes;
+    *rawBytes = frameBytes - header.headerBytes;
+    return AAC_ENGINE_SUCCESS;
+}
+
 }  // namespace
 
 int32_t aacEngineDecodeUnit(tAacDecoderExternal* ext, void* state, tAacDecodedUnit* unit) {
     tDec_Int_File* s = engineState(state);
-    if (!s->configured) {
-        return AAC_ENGINE_RESYNC;
-    }
     if (ext->inputBuffer == nullptr || ext->inputUsedBytes < 0 || ext->inputUsedBits != 0) {
         return AAC_ENGINE_INVALID;
+    }
+    if (!s->configured) {
+        const int32_t status = aacEngineConfigureFromHeader(ext, s);
+        if (status != AAC_ENGINE_SUCCESS) {
+            return status;
+        }
     }
     if (ext->inputUsedBytes >= ext->inputLength) {
         return AAC_ENGINE_INCOMPLETE;
     }
+    int32_t remaining = ext->inputLength - ext->inputUsedBytes;
+    if (s->framing == AAC_FRAMING_ADTS) {
+        const int32_t status = enterAdtsFrame(ext, &remaining);
+        if (status != AAC_ENGINE_SUCCESS) {
+            return status;
+        }
+    }
     const uint8_t* start = ext->inputBuffer + ext->inputUsedBytes;
-    const int32_t remaining = ext->inputLength - ext->inputUsedBytes;
 
     if (aheadMatches(s, start, remaining)) {
         s->currentFrame = 1 - s->currentFrame;

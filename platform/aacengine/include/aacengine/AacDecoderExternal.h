@@ -14,7 +14,8 @@ enum : int32_t {
     AAC_ENGINE_INVALID = 10,
     // Decoding ran past inputLength.
     AAC_ENGINE_INCOMPLETE = 20,
-    // ADTS resynchronisation; never reached on configured streams.
+    // ADTS resynchronisation: a stream that was never configured holds
+    // neither an ADIF header nor an ADTS frame, or an ADTS stream no frame.
     AAC_ENGINE_RESYNC = 30,
     // A noise-substitution or intensity-stereo step failed.
     AAC_ENGINE_TOOL_FAILED = 100,
