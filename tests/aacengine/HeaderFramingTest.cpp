@@ -2,6 +2,7 @@
 // itself from an ADIF header or from ADTS framing, then decodes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,35 @@ TEST(HeaderFraming, BuffersWithoutAUsableHeaderDecodeNothing) {
         EXPECT_EQ(0, engine.ext.outputSampleRate) << c.name;
         // Still not configured: a proper frame configures it afterwards.
         EXPECT_EQ(0, engine.decode(adtsFrame(track.units[0]))) << c.name;
+    }
+}
+
+// Header look-ups on damaged bytes stay within the buffer and never stall:
+// every call either decodes, moves on, or reports that nothing is there.
+TEST(HeaderFraming, DamagedHeadersStayWithinTheBuffer) {
+    const AacTrack track = loadEncoded(kStereo44100);
+    ASSERT_GT(track.units.size(), 1u);
+    const Bytes adif = adifHeader();
+    const Bytes adts = adtsFrame(track.units[0]);
+    std::mt19937 random(5);
+    for (int round = 0; round < 600; ++round) {
+        Bytes buffer = round % 2 == 0 ? adif : adts;
+        buffer.resize(random() % (buffer.size() + 40));
+        for (size_t k = 0; k < buffer.size(); ++k) {
+            if (random() % 8 == 0) buffer[k] = static_cast<uint8_t>(random());
+        }
+        buffer.insert(buffer.end(), adts.begin(), adts.end());  // a frame to find behind
+        EngineUnderTest engine;
+        const int32_t length = static_cast<int32_t>(buffer.size());
+        int32_t offset = 0;
+        for (int call = 0; call < 64 && offset < length; ++call) {
+            engine.decode(buffer.data(), length, offset);
+            ASSERT_GE(engine.ext.inputUsedBytes, 0) << round;
+            ASSERT_LE(engine.ext.inputUsedBytes, length - offset) << round;
+            ASSERT_TRUE(engine.guardIntact()) << round;
+            if (engine.ext.inputUsedBytes == 0) break;  // nothing found, or nothing taken
+            offset += engine.ext.inputUsedBytes;
+        }
     }
 }
 
