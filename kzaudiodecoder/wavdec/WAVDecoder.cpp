@@ -256,7 +256,9 @@ status_t WAVDecoder::assembleChunk(const uint8_t** chunk, size_t* length) {
 }
 
 // A new payload buffer's time becomes the time base when none is set (after
-// a seek); a seek's first buffer must carry one.
+// a seek); a seek's first buffer must carry one. A payload read with the
+// description and held across a format change is looked at here too, so
+// that the first output after a seek carries the time the seek landed on.
 void WAVDecoder::takeTimeBase(int64_t seekTimeUs) {
     int64_t timeUs;
     if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
@@ -304,10 +306,7 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
 
             err = takeUpDescription();
             if (err == INFO_FORMAT_CHANGED) {
-                // A payload buffer read with the description stays held for
-                // the next read, which no longer looks at its time: the time
-                // base is taken from it now, so that the first output after
-                // a seek carries the time the seek landed on.
+                // The held payload's time is not looked at again: take it now.
                 if (mInputBuffer) takeTimeBase(seekTimeUs);
                 return err;
             }
