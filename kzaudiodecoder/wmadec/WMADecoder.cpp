@@ -37,8 +37,6 @@ WMADecoder::WMADecoder(const sp<MediaSource>& source)
       mInputBuffer(nullptr),
       mLastInputTimeUs(0),
       mNextResyncTimeUs(0),
-      mInputLeadUs(0),
-      mInputLeadKnown(false),
       mEndStatus(OK),
       mDrained(false) {
     sp<MetaData> srcFormat = mSource->getFormat();
@@ -93,9 +91,7 @@ status_t WMADecoder::start(MetaData*) {
     mSource->start(nullptr);
 
     mStarted = true;
-    // The first payload's time is the base: the core's first PCM is the
-    // audio at the container's first presentation time.
-    mAnchorTimeUs = -1;
+    mAnchorTimeUs = 0;
     mNumFramesOutput = 0;
     mEndStatus = OK;
     mDrained = false;
@@ -141,47 +137,6 @@ status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
     mMeta->setInt32(kKeySampleRate, mSampleRate);
     buffer->release();
     return INFO_FORMAT_CHANGED;
-}
-
-void WMADecoder::takeInputTime(int64_t seekTimeUs) {
-    int64_t timeUs;
-    const bool timed = mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs);
-    if (!timed) CHECK_AT(206, seekTimeUs < 0);
-    // The decoder information is no audio: its time sets nothing.
-    if (mDecoderInitialized != 1) return;
-    if (mAnchorTimeUs == -1) setTimeBase(timed ? timeUs : 0);
-    if (timed) mLastInputTimeUs = timeUs;
-}
-
-void WMADecoder::setTimeBase(int64_t timeUs) {
-    mAnchorTimeUs = timeUs;
-    mNextResyncTimeUs = timeUs;
-    mNumFramesOutput = 0;
-    mInputLeadKnown = false;
-}
-
-// The core hands out a block's audio some time after it took the block: how
-// long depends on the codec's delay and on how the stream's muxer stamps its
-// payloads, so the input's time at a used-up buffer is not the next output's
-// time. The output times follow the frame count, and the input times only
-// where they move against it: by half a frame or more (audio lost with a
-// damaged block, or a gap in the stream) the base is shifted by that much.
-// Smaller differences are the container's rounding and are left alone.
-void WMADecoder::followInputTime() {
-    const int64_t nextOutputUs = mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate;
-    const int64_t leadUs = mLastInputTimeUs - nextOutputUs;
-    if (!mInputLeadKnown) {
-        mInputLeadUs = leadUs;
-        mInputLeadKnown = true;
-        return;
-    }
-    const int64_t driftUs = leadUs - mInputLeadUs;
-    const int64_t halfFrameUs =
-        static_cast<int64_t>(mExternal->frameSamples) * 1000000 / (2 * mSampleRate);
-    if (driftUs >= halfFrameUs || -driftUs >= halfFrameUs) {
-        mAnchorTimeUs = nextOutputUs + driftUs;
-        mNumFramesOutput = 0;
-    }
 }
 
 void WMADecoder::stampOutput(MediaBuffer* buffer) {
@@ -254,7 +209,17 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
             mEndStatus = err;
             return drain(out);
         }
-        takeInputTime(seekTimeUs);
+        int64_t timeUs;
+        if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
+            if (mAnchorTimeUs == -1) {
+                mAnchorTimeUs = timeUs;
+                mNextResyncTimeUs = timeUs;
+                mNumFramesOutput = 0;
+            }
+            mLastInputTimeUs = timeUs;
+        } else {
+            CHECK_AT(206, seekTimeUs < 0);
+        }
     }
 
     MediaBuffer* buffer;
@@ -290,7 +255,8 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     *out = buffer;
 
     if (mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
-        followInputTime();
+        mAnchorTimeUs = mLastInputTimeUs;
+        mNumFramesOutput = 0;
         mNextResyncTimeUs += kResyncIntervalUs;
     }
     return OK;

@@ -31,14 +31,8 @@ private:
     // After the source has ended: hands out what the core still holds, then
     // the source's status.
     status_t drain(MediaBuffer** out);
-    // Looks at the time of a buffer just read from the source.
-    void takeInputTime(int64_t seekTimeUs);
-    // Output times count frames from this base.
-    void setTimeBase(int64_t timeUs);
     // Stamps the output with the time of its first frame and counts its frames.
     void stampOutput(MediaBuffer* buffer);
-    // At a resynchronisation mark: keeps the output times with the input's.
-    void followInputTime();
     void endDecoder();
 
     sp<MediaSource> mSource;
@@ -55,10 +49,6 @@ private:
     MediaBuffer* mInputBuffer;
     int64_t mLastInputTimeUs;
     int64_t mNextResyncTimeUs;
-    // How far the input runs ahead of the output when an input buffer is
-    // used up, as seen at the first mark after the time base was set.
-    int64_t mInputLeadUs;
-    bool mInputLeadKnown;
 
     status_t mEndStatus;  // the source's closing status, once it has ended
     bool mDrained;        // the core has handed out all it held after the end

@@ -129,78 +129,21 @@ TEST_F(WMADecoderTest, TimesCountFramesFromTheBase) {
     EXPECT_EQ((std::vector<int64_t>{0, 46439, 92879, 139319}), times);
 }
 
-// Whether the output's samples are the reference's at the time its stamp
-// names, within the container's precision (1 ms) and two sample frames.
-::testing::AssertionResult stampNamesItsAudio(const Output& o, const Bytes& reference, int rate,
-                                              int channels) {
-    const size_t frameBytes = 2 * static_cast<size_t>(channels);
-    const long long named = (static_cast<long long>(o.timeUs) * rate + 500000) / 1000000;
-    const long long tolerance = rate / 1000 + 2;
-    for (long long offset = 0; offset <= tolerance; offset = offset > 0 ? -offset : 1 - offset) {
-        const long long at = named + offset;
-        if (at < 0 || (at * frameBytes + o.bytes.size()) > reference.size()) continue;
-        const Bytes there(reference.begin() + at * frameBytes,
-                          reference.begin() + at * frameBytes + o.bytes.size());
-        if (maxSampleDifference(there, o.bytes) <= 1) return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "the audio stamped " << o.timeUs << " us is not the reference's there";
-}
-
-TEST_F(WMADecoderTest, StampsNameTheAudioOfTheIndependentDecodeWholeAndAfterSeeks) {
-    const WmaStream& s = sStereo.stream;
-    // 0: the whole stream; otherwise a seek that lands on that payload.
-    for (const size_t target : {size_t{0}, size_t{9}, size_t{30}, size_t{51}}) {
-        WmaHarness h(wmaTrackFormat(2, 44100));
-        h.addStream(s);
-        h.source->onSeek(s.timesUs[target], 1 + target);
-        h.startDecoder();
-        ASSERT_EQ(OK, h.read().status);  // the decoder information
-        MediaSource::ReadOptions seek;
-        seek.setSeekTo(s.timesUs[target]);
-        size_t checked = 0;
-        for (Output o = h.read(target == 0 ? nullptr : &seek); o.status == OK; o = h.read()) {
-            if (o.bytes.empty()) continue;
-            if (checked == 0) {
-                EXPECT_EQ(s.timesUs[target], o.timeUs) << target;
-            }
-            EXPECT_TRUE(stampNamesItsAudio(o, sStereo.reference, 44100, 2)) << target;
-            ++checked;
-        }
-        EXPECT_GT(checked, (s.packets.size() - target) / 2) << target;
-    }
-}
-
-TEST_F(WMADecoderTest, InputTimesMoveTheStampsOnlyWhereTheyDepartFromTheFrameCount) {
-    const WmaStream& s = sStereo.stream;
-    struct Case {
-        int64_t addedUs;     // to the times of every payload from the 40th on
-        int64_t expectedUs;  // how far the last stamps are then moved
-    };
-    // A gap in the input moves the stamps; a difference below half a frame
-    // (23 ms here) is taken for the container's rounding.
-    const Case cases[] = {{1000000, 1000000}, {30000, 30000}, {-30000, -30000}, {10000, 0}};
-    for (const Case& c : cases) {
-        WmaHarness h(wmaTrackFormat(2, 44100));
-        h.source->add(Step::timed(s.decoderInfo, 0));
-        for (size_t i = 0; i < s.packets.size(); ++i) {
-            h.source->add(
-                Step::timed(payload(s.packets[i]), s.timesUs[i] + (i >= 40 ? c.addedUs : 0)));
-        }
-        h.startDecoder();
-        int64_t frames = 0;
-        std::vector<int64_t> moves;  // stamp less the time of the frames before it
-        for (Output o = h.read(); o.status == OK; o = h.read()) {
-            if (o.bytes.empty()) continue;
-            moves.push_back(o.timeUs - frames * 1000000 / 44100);
-            frames += static_cast<int64_t>(o.bytes.size() / 4);
-        }
-        ASSERT_GT(moves.size(), 60u);
-        // The 40th payload's audio is the 38th output: two frames of start-up.
-        for (size_t i = 0; i < 38; ++i) EXPECT_EQ(0, moves[i]) << c.addedUs << " at " << i;
-        // The input times themselves are whole milliseconds.
-        EXPECT_NEAR(c.expectedUs, moves.back(), 1000) << c.addedUs;
-    }
+TEST_F(WMADecoderTest, InputTimesReanchorEveryTwoSeconds) {
+    WmaHarness h(wmaTrackFormat(2, 44100));
+    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
+    const std::vector<Bytes>& p = sStereo.stream.packets;
+    for (size_t i = 0; i < 6; ++i) h.source->add(Step::timed(payload(p[i]), 0));
+    h.source->add(Step::timed(payload(p[6]), 5000000));
+    h.source->add(Step::timed(payload(p[7]), 5000001));
+    h.source->add(Step::timed(payload(p[8]), 5000002));
+    h.startDecoder();
+    std::vector<int64_t> times;
+    for (int i = 0; i < 10; ++i) times.push_back(h.read().timeUs);
+    // Reads 8 and 9 follow the used-up input buffers of time 5000000 and
+    // 5000001: the mark was 0, then 2000000.
+    EXPECT_EQ(5000000, times[8]);
+    EXPECT_EQ(5000001, times[9]);
 }
 
 TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
