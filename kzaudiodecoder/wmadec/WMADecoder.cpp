@@ -37,6 +37,7 @@ WMADecoder::WMADecoder(const sp<MediaSource>& source)
       mInputBuffer(nullptr),
       mLastInputTimeUs(0),
       mNextResyncTimeUs(0),
+      mCoreTimesPcm(false),
       mEndStatus(OK),
       mDrained(false) {
     sp<MetaData> srcFormat = mSource->getFormat();
@@ -93,6 +94,7 @@ status_t WMADecoder::start(MetaData*) {
     mStarted = true;
     mAnchorTimeUs = 0;
     mNumFramesOutput = 0;
+    mCoreTimesPcm = false;
     mEndStatus = OK;
     mDrained = false;
     return OK;
@@ -140,6 +142,14 @@ status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
 }
 
 void WMADecoder::stampOutput(MediaBuffer* buffer) {
+    // The core knows how long after its input the audio it hands out lies
+    // (its start-up, frames held over a block's end): where it gives its
+    // PCM a time, that time is the base.
+    if (mExternal->pcmTimed != 0 && mExternal->samplesDecoded != 0) {
+        mAnchorTimeUs = mExternal->pcmTimeUs;
+        mNumFramesOutput = 0;
+        mCoreTimesPcm = true;
+    }
     const int32_t frameValues =
         static_cast<int32_t>(mExternal->samplesDecoded) * mExternal->numChannels;
     buffer->set_range(0, static_cast<size_t>(frameValues) * sizeof(int16_t));
@@ -210,7 +220,10 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
             return drain(out);
         }
         int64_t timeUs;
-        if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
+        const bool timed = mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs);
+        mExternal->inputTimed = timed ? 1 : 0;
+        mExternal->inputTimeUs = timed ? timeUs : 0;
+        if (timed) {
             if (mAnchorTimeUs == -1) {
                 mAnchorTimeUs = timeUs;
                 mNextResyncTimeUs = timeUs;
@@ -254,7 +267,8 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     stampOutput(buffer);
     *out = buffer;
 
-    if (mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
+    // A core that times its PCM needs no resynchronisation on input times.
+    if (!mCoreTimesPcm && mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
         mAnchorTimeUs = mLastInputTimeUs;
         mNumFramesOutput = 0;
         mNextResyncTimeUs += kResyncIntervalUs;

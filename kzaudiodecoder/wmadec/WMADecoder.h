@@ -49,6 +49,8 @@ private:
     MediaBuffer* mInputBuffer;
     int64_t mLastInputTimeUs;
     int64_t mNextResyncTimeUs;
+    // The core has given its PCM times: they, not the input's, set the base.
+    bool mCoreTimesPcm;
 
     status_t mEndStatus;  // the source's closing status, once it has ended
     bool mDrained;        // the core has handed out all it held after the end

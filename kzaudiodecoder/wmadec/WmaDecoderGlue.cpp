@@ -47,13 +47,19 @@ uint32_t wma_decoder_init(tWMAFileHdrStateInternal** handle, tPVWMADecoderExtern
 uint32_t wma_decoder_dec(tWMAFileHdrStateInternal** handle, tPVWMADecoderExternal* ext) {
     const uint32_t frameSamples = ext->frameSamples;
     ext->samplesDecoded = 0;
+    ext->pcmTimed = 0;
     for (;;) {
         const uint32_t step = WMAFileDecodeData(*handle, ext);
         if (step != kWmaFileOk) return step == kWmaFileCoreDone ? kWmaDecCoreDone : kWmaDecFailed;
 
         const uint32_t pulled = WMAFileGetPCM(*handle, ext->outputBuffer, frameSamples);
         ext->samplesDecoded += pulled;
-        if (pulled != 0) return kWmaDecGoOn;
+        if (pulled != 0) {
+            const int64_t ticks = (*handle)->pcmTimeStamp;
+            ext->pcmTimed = ticks != kWmaNoTime ? 1 : 0;
+            ext->pcmTimeUs = ticks / 10;  // 100 ns ticks
+            return kWmaDecGoOn;
+        }
         // Input left to stage, or a core that can still decode: go on.
         if (ext->inputLength != 0) continue;
         if ((*handle)->audecState != kAudecStateInput) continue;

@@ -31,6 +31,14 @@ struct tPVWMADecoderExternal {
     // Where the PCM of the next decoding call goes.
     int16_t* outputBuffer;
     uint16_t blockAlign;
+    // Time of the input buffer's first payload, for the core (inputTimed 0:
+    // the buffer has none); the decoder source sets both for each buffer.
+    int64_t inputTimeUs;
+    uint8_t inputTimed;
+    // Time the core gave the first sample of the last decoding call's PCM
+    // (pcmTimed 0: it gave none).
+    int64_t pcmTimeUs;
+    uint8_t pcmTimed;
     // Set when blockAlign exceeds the staging capacity.
     uint16_t blockAlignTooLarge;
 };

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The core counts time in 100 ns ticks.
+constexpr int64_t kTicksPerMicrosecond = 10;
+
 WMAFormat wmaFormatOf(const tWMAFileHdrStateInternal* record) {
     WMAFormat format{};
     format.wFormatTag = record->wFormatTag;
@@ -42,8 +45,16 @@ AudecStatus feedCore(tWMAFileHdrStateInternal* record, tPVWMADecoderExternal* ex
         return audecInput(record->audecHandle, ext->stagingBuffer, 0, 0, 1, 0, 0,
                           &record->audecState, nullptr);
     }
+    // A payload's time goes with its first block, so that the core can give
+    // its PCM the time it belongs to on the track.
+    const bool startsPayload = staged == kWmaInputNewBlock &&
+                               ext->payloadLength - ext->payloadRemaining == ext->stagedLength;
+    const bool timed = startsPayload && ext->inputTimed != 0;
+    if (timed) ext->inputTimed = 0;
     return audecInput(record->audecHandle, ext->stagingBuffer, ext->stagedLength,
-                      staged == kWmaInputNewBlock ? 1 : 0, 0, 0, 0, &record->audecState, nullptr);
+                      staged == kWmaInputNewBlock ? 1 : 0, 0, timed ? 1 : 0,
+                      timed ? ext->inputTimeUs * kTicksPerMicrosecond : 0, &record->audecState,
+                      nullptr);
 }
 
 // After a core failure decoding moves on at the next block: what is left of
@@ -138,9 +149,10 @@ uint32_t WMAFileGetPCM(tWMAFileHdrStateInternal* record, int16_t* destination,
     if (record->audecState != kAudecStatePCM) return 0;
 
     uint32_t count = 0;
-    int64_t timeStamp = 0;
+    int64_t timeStamp = kWmaNoTime;
     const AudecStatus status = audecGetPCM(record->audecHandle, maxSamples, &count, destination,
                                            maxSamples, nullptr, &timeStamp, &record->audecState);
+    record->pcmTimeStamp = status >= 0 && count > 0 ? timeStamp : kWmaNoTime;
     if (status < 0) {
         record->parse_state = kWmaParseCoreFailed;
         record->audecState = kAudecStateInput;

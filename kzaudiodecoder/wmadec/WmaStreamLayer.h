@@ -22,6 +22,9 @@ enum : uint32_t {
 
 // The stream layer's record: the stream's format from the decoder
 // information, the layer state and the core decoder instance it owns.
+// The core's value for "no time stamp".
+constexpr int64_t kWmaNoTime = -1;
+
 struct tWMAFileHdrStateInternal {
     uint16_t wFormatTag;
     uint32_t nSamplesPerSec;
@@ -34,6 +37,9 @@ struct tWMAFileHdrStateInternal {
     uint32_t parse_state;
     AudecInstance* audecHandle;
     AudecState audecState;
+    // The core's time of the first sample the last PCM pull returned, in
+    // 100 ns ticks; kWmaNoTime when it gave none.
+    int64_t pcmTimeStamp = kWmaNoTime;
 };
 
 // Closes whatever the handle holds and stores a new record in it.

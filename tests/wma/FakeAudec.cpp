@@ -33,11 +33,13 @@ AudecStatus audecInit(AudecInstance*, const WMAFormat* wmaFormat, const PCMForma
 }
 
 AudecStatus audecInput(AudecInstance*, const uint8_t* data, uint32_t length, int32_t newBlock,
-                       int32_t noMoreInput, int32_t, int64_t, AudecState* state, void*) {
+                       int32_t noMoreInput, int32_t hasTimeStamp, int64_t timeStamp,
+                       AudecState* state, void*) {
     kztest::FakeCore& core = fakeCore();
     ++core.inputCalls;
     if (core.recordInputs) {
-        core.inputs.push_back({std::vector<uint8_t>(data, data + length), newBlock, noMoreInput});
+        core.inputs.push_back({std::vector<uint8_t>(data, data + length), newBlock, noMoreInput,
+                               hasTimeStamp, timeStamp});
     }
     if (core.failNextInput != kAudecOk) {
         const AudecStatus s = core.failNextInput;
@@ -80,9 +82,10 @@ AudecStatus audecDecode(AudecInstance*, uint32_t* samplesReady, AudecState* stat
 }
 
 AudecStatus audecGetPCM(AudecInstance*, uint32_t request, uint32_t* samplesReturned,
-                        void* destination, uint32_t capacity, uint32_t*, int64_t*,
+                        void* destination, uint32_t capacity, uint32_t*, int64_t* timeStamp,
                         AudecState* state) {
     kztest::FakeCore& core = fakeCore();
+    *timeStamp = core.pcmTimeStamp;
     if (core.failNextPcm != kAudecOk) {
         const AudecStatus s = core.failNextPcm;
         core.failNextPcm = kAudecOk;

@@ -12,6 +12,8 @@ struct FakeInput {
     std::vector<uint8_t> bytes;
     int32_t newBlock;
     int32_t noMoreInput;
+    int32_t hasTimeStamp;
+    int64_t timeStamp;
 };
 
 // A scripted core that records what the stream layer passes. Every chunk it
@@ -30,6 +32,8 @@ struct FakeCore {
     uint32_t frameSamples = 1024;
     uint32_t framesPending = 0;
     uint32_t pcmLeft = 0;
+    // What audecGetPCM writes into its time stamp place (100 ns ticks).
+    int64_t pcmTimeStamp = -1;
     bool ended = false;
     // Statuses the next call of each kind answers instead of working.
     AudecStatus initStatus = kAudecOk;

@@ -111,11 +111,14 @@ TEST_F(WMADecoderTest, RefusedDecoderInformationFailsTheRead) {
     EXPECT_TRUE(next.bytes.empty());
 }
 
-TEST_F(WMADecoderTest, TimesCountFramesFromTheBase) {
-    // All input at time 0: no resynchronisation, times from frames alone.
+TEST_F(WMADecoderTest, TheCoresPcmTimesStampTheOutput) {
+    // Each payload carries its container time. The core gives nothing for
+    // its two start-up blocks, then each block's audio with that block's
+    // time, which the stamps follow exactly.
+    const WmaStream& s = sStereo.stream;
     WmaHarness h(wmaTrackFormat(2, 44100));
-    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
-    for (const Bytes& p : sStereo.stream.packets) h.source->add(Step::timed(payload(p), 0));
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    h.addPayloads(s, 0, 8);
     h.startDecoder();
     h.read();
     std::vector<int64_t> times;
@@ -126,10 +129,11 @@ TEST_F(WMADecoderTest, TimesCountFramesFromTheBase) {
         ASSERT_EQ(2048u * 4, o.bytes.size());
         times.push_back(o.timeUs);
     }
-    EXPECT_EQ((std::vector<int64_t>{0, 46439, 92879, 139319}), times);
+    EXPECT_EQ((std::vector<int64_t>{s.timesUs[2], s.timesUs[3], s.timesUs[4], s.timesUs[5]}),
+              times);
 }
 
-TEST_F(WMADecoderTest, InputTimesReanchorEveryTwoSeconds) {
+TEST_F(WMADecoderTest, AJumpInTheInputTimesMovesTheStampsAtOnce) {
     WmaHarness h(wmaTrackFormat(2, 44100));
     h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
     const std::vector<Bytes>& p = sStereo.stream.packets;
@@ -140,10 +144,12 @@ TEST_F(WMADecoderTest, InputTimesReanchorEveryTwoSeconds) {
     h.startDecoder();
     std::vector<int64_t> times;
     for (int i = 0; i < 10; ++i) times.push_back(h.read().timeUs);
-    // Reads 8 and 9 follow the used-up input buffers of time 5000000 and
-    // 5000001: the mark was 0, then 2000000.
-    EXPECT_EQ(5000000, times[8]);
-    EXPECT_EQ(5000001, times[9]);
+    // Read 7 takes payload 6: its audio comes out in the same read, with
+    // the payload's own time; no two-second mark is waited for.
+    EXPECT_EQ(0, times[6]);
+    EXPECT_EQ(5000000, times[7]);
+    EXPECT_EQ(5000001, times[8]);
+    EXPECT_EQ(5000002, times[9]);
 }
 
 TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {

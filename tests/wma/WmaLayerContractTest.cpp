@@ -166,6 +166,54 @@ TEST_F(Contract, InputFlagsFollowTheFraming) {
     EXPECT_EQ(1, in.back().noMoreInput);
 }
 
+TEST_F(Contract, PayloadTimesGoWithTheirFirstBlockAndPcmTimesComeBack) {
+    DecoderInfo d;
+    d.blockAlign = 100;
+    ASSERT_EQ(0, init(d));
+    struct Buffer {
+        Bytes bytes;
+        bool timed;
+        int64_t timeUs;
+    };
+    Buffer buffers[] = {{payload(counting(300)), true, 1000},
+                        {payload(counting(60)), true, 2000},
+                        {concat2(le32(100), counting(40)), true, 3000},
+                        {counting(60, 40), true, 4000},
+                        {payload(counting(100)), false, 0}};
+    fakeCore().pcmTimeStamp = 123456789;
+    for (Buffer& b : buffers) {
+        // As the decoder source does for every buffer it reads.
+        ext.inputTimed = b.timed ? 1 : 0;
+        ext.inputTimeUs = b.timeUs;
+        for (int guard = 0; guard < 10; ++guard) {
+            execute(b.bytes);
+            if (ext.samplesDecoded != 0) {
+                EXPECT_EQ(1, ext.pcmTimed);
+                EXPECT_EQ(12345678, ext.pcmTimeUs);
+            }
+            if (ext.inputLength == 0) break;
+            b.bytes.erase(b.bytes.begin(), b.bytes.end() - ext.inputLength);
+        }
+    }
+    // Only a payload's first block carries its buffer's time, in 100 ns
+    // ticks; the rest of a payload split over buffers continues untimed.
+    const std::vector<FakeInput>& in = fakeCore().inputs;
+    ASSERT_EQ(7u, in.size());
+    const int32_t timed[] = {1, 0, 0, 1, 1, 0, 0};
+    const int64_t ticks[] = {10000, 0, 0, 20000, 30000, 0, 0};
+    for (size_t i = 0; i < in.size(); ++i) {
+        EXPECT_EQ(timed[i], in[i].hasTimeStamp) << i;
+        EXPECT_EQ(ticks[i], in[i].timeStamp) << i;
+    }
+
+    // A core that gives no time leaves the PCM untimed.
+    fakeCore().pcmTimeStamp = -1;
+    Bytes more = payload(counting(100));
+    execute(more);
+    EXPECT_NE(0u, ext.samplesDecoded);
+    EXPECT_EQ(0, ext.pcmTimed);
+}
+
 TEST_F(Contract, OneFrameAtMostPerExecute) {
     ASSERT_EQ(0, init(DecoderInfo{}));
     fakeCore().frameSamples = 3000;  // longer than one pull may be
