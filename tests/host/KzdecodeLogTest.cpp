@@ -1,0 +1,154 @@
+// Where kzdecode routes the framework log: by default stderr holds
+// kzdecode's own lines, the framework's fatal lines and a count of what the
+// decoders logged; -v adds info and above, -vv everything; --log FILE gets
+// every line as a device log shows it. Nothing thrown escapes kzdecode.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "EndToEnd.h"
+#include "KzdecodeFixtures.h"
+
+namespace {
+
+using kztest::CommandResult;
+using kztest::TempDir;
+
+const char kSummary[] = "LOGS (LoggingDecoder): 44100 Hz, 2 ch, 200 frames, 0.005 s, ";
+const char kInfo[] = "I/LoggingDecoder: an info line\n";
+const char kWarning[] = "W/LoggingDecoder: a warning line\n";
+const char kError[] = "E/LoggingDecoder: an error line\n";
+const char kDebug[] = "D/LoggingDecoder: a debug line\n";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class KzdecodeLog : public testing::Test {
+protected:
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        std::string error;
+        mInput = kzdecode_test::makeWithFfmpeg(
+            mDir, "in.wav", {"-f", "lavfi", "-i", "sine=d=0.1", "-ac", "2", "-c:a", "pcm_s16le"},
+            &error);
+        ASSERT_FALSE(mInput.empty()) << error;
+    }
+
+    CommandResult run(const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args{mInput, "--plugin",
+                                      kztest::buildDir() + "/tests/libkz_logging_decoder.so",
+                                      "--decoder", name};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return kztest::runKzdecode(args);
+    }
+
+    TempDir mDir;
+    std::string mInput;
+};
+
+TEST_F(KzdecodeLog, VerbosityPicksTheLinesAndTheSummaryCountsTheRest) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+        const char* count;  // the line after the summary; "" for none
+    };
+    const Case cases[] = {
+        {{},
+         {},
+         {kInfo, kWarning, kError, kDebug},
+         "LoggingDecoder logged 4 lines; -vv shows them\n"},
+        {{"-v"},
+         {kInfo, kWarning, kError},
+         {kDebug},
+         "LoggingDecoder logged 1 line; -vv shows it\n"},
+        {{"-vv"}, {kDebug, kInfo, kWarning, kError}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options[0]);
+        const CommandResult r = run("LOGS", c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const char* line : c.shown) EXPECT_TRUE(contains(r.err, line)) << r.err;
+        for (const char* line : c.hidden) EXPECT_FALSE(contains(r.err, line)) << r.err;
+        const size_t summary = r.err.find(kSummary);
+        ASSERT_NE(summary, std::string::npos) << r.err;
+        const std::string after = r.err.substr(r.err.find('\n', summary) + 1);
+        if (*c.count == '\0') {
+            EXPECT_FALSE(contains(after, " logged ")) << after;  // libavformat may follow
+        } else {
+            EXPECT_EQ(after, c.count);
+        }
+    }
+    // -q keeps stderr empty.
+    const CommandResult quiet = run("LOGS", {"-q"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(KzdecodeLog, TheLogFileHoldsEveryLineAsADeviceLogShowsIt) {
+    const std::string log = mDir.file("device.log");
+    const CommandResult r = run("LOGS", {"-q", "--log", log});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // "MM-DD hh:mm:ss.mmm   pid   tid P Tag: message"
+    const std::regex layout(
+        R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ ([VDIWEF]) ([^:]+): (.*))");
+    std::vector<std::string> decoderLines;
+    for (const std::string& line : linesOf(log)) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, layout)) << line;
+        if (parts[2] == "LoggingDecoder")
+            decoderLines.push_back(parts[1].str() + " " + parts[3].str());
+    }
+    EXPECT_EQ(decoderLines, (std::vector<std::string>{"D a debug line", "I an info line",
+                                                      "W a warning line", "E an error line"}));
+}
+
+TEST_F(KzdecodeLog, AFailedCheckIsShownAndLogged) {
+    const std::string log = mDir.file("device.log");
+    const CommandResult r = run("CHECKS", {"-q", "--log", log});
+    EXPECT_EQ(r.exitCode, 134);
+    EXPECT_TRUE(contains(r.err, "F/LoggingDecoder: LoggingDecoder:7 CHECK(mStarted) failed.\n"))
+        << r.err;
+    const std::vector<std::string> lines = linesOf(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(
+        contains(lines.back(), " F LoggingDecoder: LoggingDecoder:7 CHECK(mStarted) failed."))
+        << lines.back();
+}
+
+TEST_F(KzdecodeLog, AnExceptionEndsInOneLine) {
+    const std::string output = mDir.file("out.wav");
+    const CommandResult r = run("THROWS", {"-q", "-o", output});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "kzdecode: internal error: cannot create std::vector larger than max_size()\n");
+    EXPECT_FALSE(std::ifstream(output).good()) << "the unfinished output is removed";
+}
+
+TEST_F(KzdecodeLog, AnAacDecodeShowsNoConfigurationBytes) {
+    std::string error;
+    const std::string aac = kzdecode_test::makeWithFfmpeg(
+        mDir, "in.m4a", {"-f", "lavfi", "-i", "sine=d=0.5", "-ac", "2", "-c:a", "aac"}, &error);
+    ASSERT_FALSE(aac.empty()) << error;
+    const CommandResult r = kztest::runKzdecode({aac});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "spec[")) << r.err;
+    const std::string count = "AACDecoder logged 5 lines; -v shows them\n";
+    ASSERT_GE(r.err.size(), count.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the summary and the count";
+}
+
+}  // namespace
