@@ -115,7 +115,8 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogR
     const RunOutcome outcome = DecodeRun(line, decoder.source, output.writer(), durationUs).run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
-    const RunContext context = {line, decoder.name, facts, track->failure(), *tap, durationUs};
+    const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,
+                                durationUs, log.lastHiddenError()};
     const Verdict verdict = judgeRun(context, outcome);
     if (verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0) &&
         !output.keep(&error)) {

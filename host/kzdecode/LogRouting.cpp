@@ -88,7 +88,13 @@ void LogRouting::take(int prio, const char* tag, const char* message) {
         fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shownLength(message), message);
         return;
     }
-    if (!isRoutine(tag)) count(prio, tag);
+    if (isRoutine(tag)) return;
+    count(prio, tag);
+    if (prio >= KZ_LOG_ERROR) {
+        mLastHiddenError.assign(1, priorityLetter(prio));
+        mLastHiddenError.append("/").append(tag).append(": ");
+        mLastHiddenError.append(message, static_cast<size_t>(shownLength(message)));
+    }
 }
 
 // "12-24 06:41:58.123  1234  1234 E AACDecoder: message", a device log's

@@ -28,6 +28,11 @@ public:
     // every line the decoders logged.
     std::string hiddenLinesSummary() const;
 
+    // The latest line of error priority a decoder logged that stderr did
+    // not show, as "E/WMAProDecoder: cannot decode: ..."; "" when none. A
+    // decoder that refuses a stream often says why there.
+    const std::string& lastHiddenError() const { return mLastHiddenError; }
+
 private:
     LogRouting(const LogRouting&) = delete;
     LogRouting& operator=(const LogRouting&) = delete;
@@ -48,6 +53,7 @@ private:
     int mShownFrom = 0;
     FILE* mFile = nullptr;
     std::vector<HiddenLines> mHidden;
+    std::string mLastHiddenError;
 };
 
 }  // namespace kzdecode

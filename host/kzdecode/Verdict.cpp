@@ -32,13 +32,24 @@ std::string decodedSeconds(const RunOutcome& outcome) {
     return seconds(rate > 0 ? outcome.frames * 1000000 / rate : 0);
 }
 
+// "; it logged E/WMAProDecoder: ..." when the decoder said why, in a line
+// stderr did not show.
+std::string whatItLogged(const RunContext& context) {
+    return context.decoderLastError.empty() ? "" : "; it logged " + context.decoderLastError;
+}
+
 // The decoder refused the track before any audio came out.
 std::string refusal(const RunContext& context, const RunOutcome& outcome) {
     const std::string known = knownFailure(context.decoder, context.facts);
     if (!known.empty()) return known;
-    const char* action = outcome.end == End::kStartFailed ? " failed to start on " : " refused ";
-    return "the " + context.decoder + " decoder" + action + describeTrack(context.facts) + ": " +
-           describeStatus(outcome.status) + "; kzdecode decodes " + kAllDecoded;
+    const std::string decoder = "the " + context.decoder + " decoder";
+    const std::string track = describeTrack(context.facts);
+    const std::string status = describeStatus(outcome.status);
+    if (outcome.end == End::kStartFailed) {
+        return decoder + " failed to start: " + status + " on " + track + whatItLogged(context);
+    }
+    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded +
+           whatItLogged(context);
 }
 
 Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
@@ -75,7 +86,7 @@ std::string noAudio(const RunContext& context) {
     if (const char* decodes = whatDecoderDecodes(context.decoder)) {
         message += std::string("; it decodes ") + decodes;
     }
-    return message;
+    return message + whatItLogged(context);
 }
 
 // The run reached the end of the stream: was it a decode?
