@@ -118,9 +118,12 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogR
     const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,
                                 durationUs, log.lastHiddenError()};
     const Verdict verdict = judgeRun(context, outcome);
-    if (verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0) &&
-        !output.keep(&error)) {
-        return fail(error);
+    const bool keep =
+        verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
+    if (keep && !output.keep(&error)) {
+        // The file that was to hold the audio is the news now.
+        printError(error);
+        return verdict.exitStatus != kExitSuccess ? verdict.exitStatus : kExitFailure;
     }
     if (verdict.exitStatus != kExitSuccess) {
         printError(verdict.message);
