@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "EndToEnd.h"
 #include "KzdecodeFixtures.h"
@@ -32,6 +33,30 @@ std::vector<std::string> linesOf(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// One line of a device log: "MM-DD hh:mm:ss.mmm   pid   tid P Tag: message".
+struct DeviceLine {
+    char priority = 0;
+    std::string tag;
+    std::string message;
+};
+
+bool parseDeviceLine(const std::string& line, DeviceLine* parsed) {
+    int month, day, hour, minute, second, millis, pid, tid;
+    int consumed = 0;
+    char tag[64];
+    const bool fields =
+        sscanf(line.c_str(), "%2d-%2d %2d:%2d:%2d.%3d %d %d %c %63[^:]: %n", &month, &day, &hour,
+               &minute, &second, &millis, &pid, &tid, &parsed->priority, tag, &consumed) == 10;
+    const bool layout = line.size() > 19 && line[2] == '-' && line[5] == ' ' && line[8] == ':' &&
+                        line[11] == ':' && line[14] == '.';
+    if (!fields || !layout || consumed == 0 || strchr("VDIWEF", parsed->priority) == nullptr) {
+        return false;
+    }
+    parsed->tag = tag;
+    parsed->message = line.substr(static_cast<size_t>(consumed));
+    return true;
 }
 
 class KzdecodeLog : public testing::Test {
@@ -101,15 +126,13 @@ TEST_F(KzdecodeLog, TheLogFileHoldsEveryLineAsADeviceLogShowsIt) {
     const CommandResult r = run("LOGS", {"-q", "--log", log});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    // "MM-DD hh:mm:ss.mmm   pid   tid P Tag: message"
-    const std::regex layout(
-        R"(\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} +\d+ +\d+ ([VDIWEF]) ([^:]+): (.*))");
     std::vector<std::string> decoderLines;
     for (const std::string& line : linesOf(log)) {
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(line, parts, layout)) << line;
-        if (parts[2] == "LoggingDecoder")
-            decoderLines.push_back(parts[1].str() + " " + parts[3].str());
+        DeviceLine parsed;
+        ASSERT_TRUE(parseDeviceLine(line, &parsed)) << line;
+        if (parsed.tag == "LoggingDecoder") {
+            decoderLines.push_back(std::string(1, parsed.priority) + " " + parsed.message);
+        }
     }
     EXPECT_EQ(decoderLines, (std::vector<std::string>{"D a debug line", "I an info line",
                                                       "W a warning line", "E an error line"}));
