@@ -72,7 +72,7 @@ bool satisfied(const MetaData& track, const KeyRequirement& requirement) {
 struct KnownOutcome {
     const char* decoder;
     bool (*applies)(const TrackFacts& facts);
-    std::string (*message)(const TrackFacts& facts);
+    std::string (*message)(const std::string& decoder, const TrackFacts& facts);
 };
 
 bool isWavFormat(const TrackFacts& f) {
@@ -81,7 +81,7 @@ bool isWavFormat(const TrackFacts& f) {
 
 bool wavFormatNotDecoded(const TrackFacts& f) { return f.hasWaveFormat && !isWavFormat(f); }
 
-std::string wavFormatNotDecodedMessage(const TrackFacts& f) {
+std::string wavFormatNotDecodedMessage(const std::string&, const TrackFacts& f) {
     return "the WAV decoder does not decode " + describeTrack(f) + "; kzdecode decodes " +
            kAllDecoded;
 }
@@ -91,15 +91,15 @@ bool pcmWidthNotConverted(const TrackFacts& f) {
            f.bitsPerSample != 16;
 }
 
-std::string pcmWidthNotConvertedMessage(const TrackFacts& f) {
+std::string pcmWidthNotConvertedMessage(const std::string& decoder, const TrackFacts& f) {
     return "the WAV decoder hands out no samples for " + std::to_string(f.bitsPerSample) +
-           "-bit PCM; it decodes " + whatDecoderDecodes("WAV");
+           "-bit PCM; it decodes " + whatDecoderDecodes(decoder);
 }
 
 // FAAD2's path replaces every frame of more than six channels with silence.
 bool aacSilenceOnly(const TrackFacts& f) { return f.decodedChannels > 6; }
 
-std::string aacSilenceOnlyMessage(const TrackFacts& f) {
+std::string aacSilenceOnlyMessage(const std::string&, const TrackFacts& f) {
     return "the AAC decoder substitutes silence for every frame of " + describeTrack(f) +
            ": its FAAD2 path announces " + std::to_string(f.decodedChannels) +
            " channels and decodes at most 6";
@@ -115,21 +115,17 @@ bool wmaCoreRefuses(const TrackFacts& f) {
 bool wmaProRateRefused(const TrackFacts& f) { return f.sampleRate > 48000; }
 
 // "the WMA decoder does not decode <track>; it decodes <what it takes>".
-template <const char* const* Name>
-std::string notDecodedMessage(const TrackFacts& f) {
-    return std::string("the ") + *Name + " decoder does not decode " + describeTrack(f) +
-           "; it decodes " + whatDecoderDecodes(*Name);
+std::string notDecodedMessage(const std::string& decoder, const TrackFacts& f) {
+    return "the " + decoder + " decoder does not decode " + describeTrack(f) + "; it decodes " +
+           whatDecoderDecodes(decoder);
 }
-
-const char* const kWma = "WMA";
-const char* const kWmaPro = "WMAPRO";
 
 const KnownOutcome kKnownOutcomes[] = {
     {"WAV", wavFormatNotDecoded, wavFormatNotDecodedMessage},
     {"WAV", pcmWidthNotConverted, pcmWidthNotConvertedMessage},
     {"AAC", aacSilenceOnly, aacSilenceOnlyMessage},
-    {"WMA", wmaCoreRefuses, notDecodedMessage<&kWma>},
-    {"WMAPRO", wmaProRateRefused, notDecodedMessage<&kWmaPro>},
+    {"WMA", wmaCoreRefuses, notDecodedMessage},
+    {"WMAPRO", wmaProRateRefused, notDecodedMessage},
 };
 
 }  // namespace
@@ -156,7 +152,7 @@ std::string refuseUnfitDecoder(const std::string& name, const std::string& track
 
 std::string knownFailure(const std::string& name, const TrackFacts& facts) {
     for (const KnownOutcome& outcome : kKnownOutcomes) {
-        if (name == outcome.decoder && outcome.applies(facts)) return outcome.message(facts);
+        if (name == outcome.decoder && outcome.applies(facts)) return outcome.message(name, facts);
     }
     return "";
 }

@@ -93,6 +93,14 @@ const VerdictCase kCases[] = {
      "kzdecode: the WMA decoder produced no audio from WMA 2 (format tag 0x0161), 16-bit, 2 "
      "channels, 44100 Hz, 1024-byte blocks; it decodes WMA 1 and 2 in 1 or 2 channels of 16 "
      "bits, up to 48000 Hz\n"},
+    {"WmaAt96000Hz",
+     {"WMA96K"},
+     1,
+     // The first line is the WMA layer's own, on standard error as on a device.
+     "** Cannot initialize the WMA decoder.\n"
+     "kzdecode: the WMA decoder does not decode WMA 2 (format tag 0x0161), 16-bit, 2 channels, "
+     "96000 Hz, 743-byte blocks; it decodes WMA 1 and 2 in 1 or 2 channels of 16 bits, up to "
+     "48000 Hz\n"},
     {"DigitalSilenceDecodes", {"SILENT", "-q", "-o", "OUT"}, 0, ""},
     {"EmptyDataChunkDecodes", {"EMPTY", "-q", "-o", "OUT"}, 0, ""},
 };
@@ -151,6 +159,9 @@ protected:
              std::string("\x02", 1)},
             // The WAVEFORMATEX of WMA 2, stereo: its block align.
             {"WMA1024", "WMA", std::string("\x61\x01\x02\x00", 4), 12, std::string("\x00\x04", 2)},
+            // Its sample rate: 96000 Hz.
+            {"WMA96K", "WMA", std::string("\x61\x01\x02\x00", 4), 4,
+             std::string("\x00\x77\x01\x00", 4)},
         };
         for (const auto& patch : patches) {
             const std::string path =
@@ -201,5 +212,22 @@ INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeVerdict, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<VerdictCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(KzdecodeVerdictWmaPro, AStreamAbove48000HzIsRefusedBeforeItStarts) {
+    KZ_SKIP_WITHOUT_CORPUS("wma-pro");
+    TempDir dir;
+    std::string error;
+    // The corpus stream with its WAVEFORMATEX's rate raised to 96000 Hz.
+    const std::string input = patchedCopy(
+        dir, "p96.wma", kztest::corpusPath("wma-pro/silence-2.wma"),
+        std::string("\x62\x01\x02\x00", 4), 4, std::string("\x00\x77\x01\x00", 4), &error);
+    ASSERT_FALSE(input.empty()) << error;
+    const kztest::CommandResult run = kztest::runKzdecode({input, "-q"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "kzdecode: the WMAPRO decoder does not decode WMA Pro (format tag 0x0162), 24-bit, 2 "
+              "channels, 96000 Hz, 8917-byte blocks; it decodes WMA Pro up to 48000 Hz, through "
+              "libkzwmapro.so\n");
+}
 
 }  // namespace
