@@ -59,6 +59,46 @@ bool parseDeviceLine(const std::string& line, DeviceLine* parsed) {
     return true;
 }
 
+void putBigEndian32(std::string* bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// An MP4 file as ffmpeg writes it (the moov box after the media data, so
+// nothing points past it) whose AudioSpecificConfig grows by `extra` zero
+// bytes: the boxes around it and the descriptors' four-byte lengths grow
+// with it. False when the file is not laid out so.
+bool growAudioSpecificConfig(std::string* mp4, uint32_t extra) {
+    const size_t esds = mp4->find("esds");
+    if (esds == std::string::npos || mp4->find("moov") < mp4->find("mdat")) return false;
+    for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"}) {
+        const size_t at = mp4->rfind(type, esds) - 4;
+        putBigEndian32(mp4, at, bigEndian32(*mp4, at) + extra);
+    }
+    // ES_Descriptor, DecoderConfigDescriptor, DecoderSpecificInfo: a tag,
+    // then the length in four bytes of seven bits.
+    size_t position = esds + 8;
+    for (const char tag : {'\x03', '\x04', '\x05'}) {
+        position = mp4->find(std::string(1, tag) + "\x80\x80\x80", position);
+        if (position == std::string::npos) return false;
+        uint32_t length = 0;
+        for (int i = 1; i <= 4; ++i) length = (length << 7) | (mp4->at(position + i) & 0x7F);
+        length += extra;
+        for (int i = 1; i <= 4; ++i) {
+            const uint32_t seven = (length >> (7 * (4 - i))) & 0x7F;
+            (*mp4)[position + i] = static_cast<char>(i < 4 ? seven | 0x80 : seven);
+        }
+        if (tag == '\x05') mp4->insert(position + 5 + length - extra, extra, '\0');
+        position += 5;
+    }
+    return true;
+}
+
 class KzdecodeLog : public testing::Test {
 protected:
     void SetUp() override {
@@ -172,6 +212,27 @@ TEST_F(KzdecodeLog, AnAacDecodeShowsNoConfigurationBytes) {
     ASSERT_GE(r.err.size(), count.size());
     EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the summary and the count";
+}
+
+TEST_F(KzdecodeLog, AHugeCodecConfigurationFloodsNoTerminal) {
+    // A decoder logs every byte of an AAC configuration at error priority.
+    std::string error;
+    const std::string aac = kzdecode_test::makeWithFfmpeg(
+        mDir, "in.m4a", {"-f", "lavfi", "-i", "sine=d=0.5", "-ac", "2", "-c:a", "aac"}, &error);
+    ASSERT_FALSE(aac.empty()) << error;
+    std::ifstream in(aac, std::ios::binary);
+    std::string mp4((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(growAudioSpecificConfig(&mp4, 256 * 1024));
+    const std::string hostile = mDir.file("huge-config.m4a");
+    std::ofstream(hostile, std::ios::binary) << mp4;
+    for (const char* quiet : {"-q", "-v0"}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> args{hostile};
+        if (std::string(quiet) == "-q") args.push_back(quiet);
+        const CommandResult r = kztest::runKzdecode(args);
+        EXPECT_FALSE(contains(r.err, "spec[")) << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 1024u) << r.err.substr(0, 300);
+    }
 }
 
 }  // namespace
