@@ -33,17 +33,6 @@ const char* const kNames[] = {"WAV", "AAC", "WMA", "WMAPRO"};
 
 void PrintTo(const TrackKind& kind, std::ostream* os) { *os << kind.name; }
 
-// kzdecode with the build folder on the loader's path: a sanitizer's dlopen
-// interceptor hides the plugin's run path, where the WMA Pro library sits.
-kztest::CommandResult kzdecode(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"env", "LD_LIBRARY_PATH=" + kztest::buildDir()};
-    const std::vector<std::string> command =
-        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-    argv.insert(argv.end(), command.begin(), command.end());
-    argv.insert(argv.end(), args.begin(), args.end());
-    return kztest::runCommand(argv);
-}
-
 class KzdecodeDecoderFit : public testing::TestWithParam<TrackKind> {
 protected:
     void SetUp() override {
@@ -76,7 +65,7 @@ TEST_P(KzdecodeDecoderFit, EveryNameDecodesItsOwnTrackAndIsRefusedOnOthers) {
             std::vector<std::string> args{mInput, "--decoder", name, "-q"};
             args.insert(args.end(), kind.options.begin(), kind.options.end());
             if (seek) args.insert(args.end(), {"--seek", "0.5"});
-            const kztest::CommandResult run = kzdecode(args);
+            const kztest::CommandResult run = kzdecode_test::runKzdecodeWithLibraries(args);
             if (std::string(name) == kind.decoder) {
                 EXPECT_EQ(run.exitCode, 0) << run.err;
                 EXPECT_EQ(run.err, "");

@@ -33,6 +33,4 @@ std::string patchedCopy(const kztest::TempDir& dir, const std::string& name, con
     return dir.file(name);
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 }  // namespace kzdecode_test

@@ -22,7 +22,17 @@ std::string patchedCopy(const kztest::TempDir& dir, const std::string& name, con
                         const std::string& pattern, size_t offset, const std::string& bytes,
                         std::string* error);
 
-// The first line of `text`, without its line end.
-std::string firstLine(const std::string& text);
+#if defined(KZ_BUILD_DIR)
+// kzdecode with the build folder on the loader's path: a sanitizer's dlopen
+// interceptor hides the plugin's run path, where the WMA Pro library sits.
+inline kztest::CommandResult runKzdecodeWithLibraries(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env", "LD_LIBRARY_PATH=" + kztest::buildDir()};
+    const std::vector<std::string> command =
+        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return kztest::runCommand(argv);
+}
+#endif
 
 }  // namespace kzdecode_test

@@ -222,7 +222,7 @@ TEST(KzdecodeVerdictWmaPro, AStreamAbove48000HzIsRefusedBeforeItStarts) {
         dir, "p96.wma", kztest::corpusPath("wma-pro/silence-2.wma"),
         std::string("\x62\x01\x02\x00", 4), 4, std::string("\x00\x77\x01\x00", 4), &error);
     ASSERT_FALSE(input.empty()) << error;
-    const kztest::CommandResult run = kztest::runKzdecode({input, "-q"});
+    const kztest::CommandResult run = kzdecode_test::runKzdecodeWithLibraries({input, "-q"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "kzdecode: the WMAPRO decoder does not decode WMA Pro (format tag 0x0162), 24-bit, 2 "
