@@ -43,6 +43,9 @@ public:
     // Buffers handed to the decoder and not yet released.
     size_t outstandingBuffers() const;
 
+    // Why the extractor ended the track early on purpose (a stream that changes mid-way, a buffer it cannot time, a demuxer error), as one line in the user's terms; empty while the track is whole.
+    const std::string& failure() const { return mFailure; }
+
 protected:
     ~TrackExtractor() override;
 
@@ -72,6 +75,7 @@ private:
     // What reads answer once the track has ended: end of stream, or a
     // failure when the demuxer stopped on an error.
     android::status_t mEndStatus;
+    std::string mFailure;
 };
 
 }  // namespace kzhost

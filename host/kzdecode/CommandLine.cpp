@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +9,9 @@ namespace kzdecode {
 namespace {
 
 using kzhost::HostOptions;
+
+// About 31 years: far beyond any track, and exact in microseconds.
+constexpr double kMaxSeekSeconds = 1e9;
 
 // Applies the option's value to the command line; false with a reason when
 // the value is not acceptable.
@@ -30,11 +33,25 @@ bool applyDecoder(const char* value, CommandLine* line, std::string*) {
     return true;
 }
 
+// Plain decimal notation only: digits with an optional fraction. strtod
+// alone would also take hexadecimal, exponents, "inf" and "nan".
+bool isDecimal(const char* text) {
+    size_t digits = 0;
+    const char* p = text;
+    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    if (*p == '.') {
+        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    }
+    return digits > 0 && *p == '\0';
+}
+
 bool applySeek(const char* value, CommandLine* line, std::string* error) {
-    char* end = nullptr;
-    const double seconds = strtod(value, &end);
-    if (end == value || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
-        *error = std::string("--seek wants a number of seconds, not '") + value + "'";
+    const double seconds = isDecimal(value) ? strtod(value, nullptr) : -1;
+    if (seconds < 0 || seconds > kMaxSeekSeconds) {
+        *error = std::string(
+                     "--seek wants a decimal number of seconds from 0 to 1000000000, "
+                     "not '") +
+                 value + "'";
         return false;
     }
     line->seek = true;
@@ -76,6 +93,11 @@ bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
     return true;
 }
 
+bool applyLog(const char* value, CommandLine* line, std::string*) {
+    line->logFile = value;
+    return true;
+}
+
 bool applyPlugin(const char* value, CommandLine* line, std::string*) {
     line->plugin = value;
     return true;
@@ -111,9 +133,9 @@ const Option kOptions[] = {
     {"--seek", true, applySeek},       {"--prop", true, applyProp},
     {"--wavinfo", true, applyWavInfo}, {"--aac-config", true, applyAacConfig},
     {"--plugin", true, applyPlugin},   {"--trace", false, applyTrace},
-    {"-q", false, applyQuiet},         {"-v", false, applyVerbose},
-    {"-vv", false, applyVeryVerbose},  {"--help", false, applyHelp},
-    {"-h", false, applyHelp},
+    {"--log", true, applyLog},         {"-q", false, applyQuiet},
+    {"-v", false, applyVerbose},       {"-vv", false, applyVeryVerbose},
+    {"--help", false, applyHelp},      {"-h", false, applyHelp},
 };
 
 const Option* findOption(const char* name) {
@@ -162,14 +184,16 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
 const char* usageText() {
     return "usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME] [--seek SECONDS]\n"
            "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
-           "                [--aac-config esds|raw] [--trace] [--plugin PATH] [-q] [-v] [-vv]\n"
+           "                [--aac-config esds|raw] [--trace] [--plugin PATH]\n"
+           "                [--log FILE] [-q] [-v] [-vv]\n"
            "\n"
            "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
            "\n"
-           "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file\n"
+           "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file; it\n"
+           "                        replaces OUT.wav only once audio was decoded\n"
            "  --decoder NAME        ask the plugin for NAME (WAV, AAC, WMA, WMAPRO)\n"
            "                        instead of the name the track's codec implies\n"
-           "  --seek SECONDS        seek there with the first read\n"
+           "  --seek SECONDS        seek there (decimal seconds) with the first read\n"
            "  --prop KEY=VALUE      set a framework property, e.g.\n"
            "                        --prop media.decoder.cfg=AAC,WAV (also seeded from\n"
            "                        KZ_PROPERTIES=\"key=value;key=value\")\n"
@@ -179,14 +203,21 @@ const char* usageText() {
            "                        descriptor (default) or a bare AudioSpecificConfig\n"
            "  --trace               print 'status time_us bytes' for every read on stdout\n"
            "  --plugin PATH         load the plugin from PATH instead of beside kzdecode\n"
+           "  --log FILE            write every framework log line to FILE, with its\n"
+           "                        time, priority and tag, as a device log shows it\n"
            "  -q                    no progress bar, no summary\n"
-           "  -v, -vv               show the framework log's info (and debug) lines;\n"
-           "                        warnings and errors are always shown; -vv also\n"
-           "                        lets the codec layers' own trace through to stdout\n"
+           "  -v                    show the framework log's lines of priority info and\n"
+           "                        above, and libavcodec's warnings\n"
+           "  -vv                   show every log line, and let the codec layers' own\n"
+           "                        trace through to stdout\n"
            "  --help                this text\n"
            "\n"
-           "Exit status: 0 when the track decoded to its end, 1 when decoding failed,\n"
-           "2 for a bad command line.\n";
+           "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
+           "and, in the summary, how many lines the decoders logged.\n"
+           "\n"
+           "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
+           "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
+           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded).\n";
 }
 
 }  // namespace kzdecode

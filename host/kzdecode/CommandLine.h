@@ -17,7 +17,8 @@ struct CommandLine {
     double seekSeconds = 0;
     std::vector<std::pair<std::string, std::string>> properties;
     kzhost::HostOptions host;
-    std::string plugin;  // empty: libkz_audio.so beside the command
+    std::string plugin;   // empty: libkz_audio.so beside the command
+    std::string logFile;  // empty: no log file
     bool trace = false;
     bool quiet = false;
     int verbosity = 0;  // 1 for -v, 2 for -vv

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "KzAudioDecoder.h"
+#include "LogRouting.h"
 
 namespace kzdecode {
 
@@ -9,6 +10,6 @@ namespace kzdecode {
 // driving the decoder as the framework does, and writes, traces and
 // summarises as the command line asks. Returns the exit status; every
 // failure has printed one line on stderr.
-int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory);
+int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log);
 
 }  // namespace kzdecode

@@ -2,26 +2,24 @@
 // plugin, loaded and driven as the device's media framework does.
 
 #include <cstdio>
+#include <exception>
 
 #include "CommandLine.h"
 #include "Decode.h"
+#include "Interruption.h"
+#include "LogRouting.h"
+#include "OutputFile.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
 #include "Report.h"
 #include "TrackExtractor.h"
-#include "framework/Log.h"
 #include "framework/Properties.h"
 
 namespace {
 
-// Framework log lines shown on stderr, by -v count.
-const int kLogLevels[] = {KZ_LOG_WARN, KZ_LOG_INFO, KZ_LOG_DEBUG};
+using namespace kzdecode;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    using namespace kzdecode;
-
+int run(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, &line, &error)) {
@@ -32,7 +30,16 @@ int main(int argc, char** argv) {
         fputs(usageText(), stdout);
         return kExitSuccess;
     }
-    kzlog::setMinPriority(kLogLevels[line.verbosity]);
+    if (!line.output.empty() && isSameFile(line.input, line.output)) {
+        printError("the output " + line.output + " is the input file; name another output");
+        return kExitFailure;
+    }
+    installInterruptionHandlers();
+    LogRouting log;
+    if (!log.open(line.verbosity, line.logFile, &error)) {
+        printError(error);
+        return kExitFailure;
+    }
     separateOwnOutput(line.verbosity >= 2);
     kzhost::TrackExtractor::setDemuxerVerbosity(line.verbosity);
     for (const auto& property : line.properties) {
@@ -44,5 +51,20 @@ int main(int argc, char** argv) {
         printError(error);
         return kExitFailure;
     }
-    return decode(line, plugin.factory());
+    return decode(line, plugin.factory(), log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing thrown below may end the process with an abort: one line, and
+    // the failure's exit status.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& thrown) {
+        printError(std::string("internal error: ") + thrown.what());
+    } catch (...) {
+        printError("internal error: an unknown exception");
+    }
+    return kExitFailure;
 }

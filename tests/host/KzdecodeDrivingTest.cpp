@@ -43,7 +43,7 @@ std::vector<int16_t> counting(size_t count) {
 
 TEST_F(KzdecodeDriving, FollowsTheFrameworksCallOrder) {
     const std::string output = mDir.file("out.wav");
-    const CommandResult r = run("PLAIN", {"--seek", "0.5", "--trace", "-o", output});
+    const CommandResult r = run("PLAIN", {"--seek", "0.01", "--trace", "-o", output});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
               "scripted: starts=1 stops=1 reads=4 seeks=1 late_seeks=0 unreleased=0 "
@@ -101,7 +101,8 @@ TEST_F(KzdecodeDriving, FailuresNameTheStatus) {
     const CommandResult start = run("START_FAILS", {});
     EXPECT_EQ(start.exitCode, 1);
     EXPECT_NE(start.err.find("kzdecode: the START_FAILS decoder failed to start: status -1010 "
-                             "(0xfffffc0e ERROR_UNSUPPORTED)\n"),
+                             "(0xfffffc0e ERROR_UNSUPPORTED) on PCM (format tag 0x0001), 16-bit, "
+                             "2 channels, 44100 Hz\n"),
               std::string::npos)
         << start.err;
 

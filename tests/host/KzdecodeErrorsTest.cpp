@@ -18,15 +18,19 @@ struct ErrorCase {
     // WAV files the decoder refuses.
     std::vector<std::string> args;
     int exitCode;
-    const char* message;  // the whole stderr line
+    const char* message;  // the whole stderr line; "{IN}" and the like stand for the paths
 };
+
+#define SEEK_USAGE "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not "
+#define ALL_DECODED \
+    "; kzdecode decodes WAV PCM 8/16-bit, IMA and MS ADPCM; AAC; WMA 1 and 2; WMA Pro"
 
 const ErrorCase kCases[] = {
     {"MissingFile",
      {"/nonexistent/in.wav"},
      1,
      "kzdecode: cannot open /nonexistent/in.wav: No such file or directory"},
-    {"NoAudioTrack", {"VIDEO"}, 1, "kzdecode: no audio track in VIDEO"},
+    {"NoAudioTrack", {"VIDEO"}, 1, "kzdecode: no audio track in {VIDEO}"},
     {"UnknownOption", {"IN", "--bogus"}, 2, "kzdecode: unknown option '--bogus' (see --help)"},
     {"MissingValue", {"IN", "--seek"}, 2, "kzdecode: --seek needs a value"},
     {"BadWavInfo",
@@ -34,6 +38,27 @@ const ErrorCase kCases[] = {
      2,
      "kzdecode: --wavinfo wants meta or inband, not 'both'"},
     {"NoInput", {"-q"}, 2, "kzdecode: no input file (see --help)"},
+    // Seconds are plain decimals: strtod's other forms are refused.
+    {"SeekHexadecimal", {"IN", "--seek", "0x10"}, 2, SEEK_USAGE "'0x10'"},
+    {"SeekInfinite", {"IN", "--seek", "inf"}, 2, SEEK_USAGE "'inf'"},
+    {"SeekNotANumber", {"IN", "--seek", "nan"}, 2, SEEK_USAGE "'nan'"},
+    {"SeekBeyondDouble", {"IN", "--seek", "1e400"}, 2, SEEK_USAGE "'1e400'"},
+    {"SeekExponent", {"IN", "--seek", "1e3"}, 2, SEEK_USAGE "'1e3'"},
+    {"SeekNegative", {"IN", "--seek", "-1"}, 2, SEEK_USAGE "'-1'"},
+    {"SeekEmpty", {"IN", "--seek", ""}, 2, SEEK_USAGE "''"},
+    {"SeekBeyondTheLimit", {"IN", "--seek", "1000000000.5"}, 2, SEEK_USAGE "'1000000000.5'"},
+    {"SeekPastTheEnd",
+     {"IN", "--seek", "0.5"},
+     1,
+     "kzdecode: the seek to 0.5 s is past the end of the track, which lasts 0.068 s"},
+    {"OutputIsInput",
+     {"IN", "-o", "IN"},
+     1,
+     "kzdecode: the output {IN} is the input file; name another output"},
+    {"UnwritableLog",
+     {"IN", "--log", "/nonexistent/kz.log"},
+     1,
+     "kzdecode: cannot create /nonexistent/kz.log: No such file or directory"},
     {"WavNotEnabled",
      {"IN", "--prop", "media.decoder.cfg=AAC"},
      1,
@@ -52,11 +77,13 @@ const ErrorCase kCases[] = {
     {"FloatRefused",
      {"FLOAT"},
      1,
-     "kzdecode: the WAV decoder failed to read: status -2147483648 (0x80000000 UNKNOWN_ERROR)"},
+     "kzdecode: the WAV decoder does not decode IEEE float (format tag 0x0003), 32-bit, 2 "
+     "channels, 44100 Hz" ALL_DECODED},
     {"ALawRefused",
      {"ALAW", "--wavinfo", "inband"},
      1,
-     "kzdecode: the WAV decoder failed to read: status -2147483648 (0x80000000 UNKNOWN_ERROR)"},
+     "kzdecode: the WAV decoder does not decode A-law (format tag 0x0006), 8-bit, 2 channels, "
+     "44100 Hz" ALL_DECODED},
     {"UnwritableOutput",
      {"IN", "-o", "/nonexistent/out.wav"},
      1,
@@ -117,8 +144,11 @@ TEST_P(KzdecodeErrors, OneLineAndNonZeroExit) {
         args.push_back(sNames.count(arg) ? sNames.at(arg) : arg);
     }
     std::string message = GetParam().message;
-    const size_t placeholder = message.find("VIDEO");
-    if (placeholder != std::string::npos) message.replace(placeholder, 5, sNames.at("VIDEO"));
+    for (const auto& name : sNames) {
+        const std::string placeholder = "{" + name.first + "}";
+        const size_t at = message.find(placeholder);
+        if (at != std::string::npos) message.replace(at, placeholder.size(), name.second);
+    }
 
     const kztest::CommandResult run = kztest::runKzdecode(args);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;

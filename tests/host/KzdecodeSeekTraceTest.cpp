@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 
@@ -77,14 +79,29 @@ TEST_P(KzdecodeReads, SeekStartsTheOutputWhereTheDemuxerLanded) {
     EXPECT_EQ(c.differing, 0u) << kztest::describe(c);
 }
 
-TEST_P(KzdecodeReads, SeekPastTheEndEndsTheStreamCleanly) {
-    const kztest::CommandResult run =
-        kztest::runKzdecode({mInput, "--seek", "10", "--trace", "-q", "--wavinfo", GetParam()});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+TEST_P(KzdecodeReads, SeekPastTheEndIsAnErrorThatWritesNothing) {
+    const std::string output = mDir.file("past.wav");
+    const kztest::CommandResult run = kztest::runKzdecode(
+        {mInput, "--seek", "10", "--trace", "-q", "-o", output, "--wavinfo", GetParam()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "kzdecode: the seek to 10 s is past the end of the track, which lasts 3.002 s\n");
     const std::vector<TraceLine> lines = parseTrace(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().status, -1011);
     for (const TraceLine& line : lines) EXPECT_EQ(line.bytes, 0u);
+    EXPECT_FALSE(std::ifstream(output).good());
+}
+
+TEST_P(KzdecodeReads, SeekToTheLastChunkStillDecodes) {
+    // The last 77 frames lie after 3 s: what is there is decoded.
+    const kztest::CommandResult run =
+        kztest::runKzdecode({mInput, "--seek", "3", "--trace", "-q", "--wavinfo", GetParam()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<TraceLine> lines = parseTrace(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].timeUs, 3000000);
+    EXPECT_EQ(lines[0].bytes, 77u * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(WavInfo, KzdecodeReads, testing::Values("meta", "inband"));

@@ -1,0 +1,138 @@
+#include "DecodeRun.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "Interruption.h"
+#include "OwnOutput.h"
+
+namespace kzdecode {
+
+using android::MediaBuffer;
+using android::MediaSource;
+using android::MetaData;
+using android::sp;
+using android::status_t;
+
+namespace {
+
+OutputFormat formatOf(MediaSource* decoder) {
+    OutputFormat format;
+    sp<MetaData> meta = decoder->getFormat();
+    if (meta != nullptr) {
+        meta->findInt32(android::kKeySampleRate, &format.sampleRate);
+        meta->findInt32(android::kKeyChannelCount, &format.channels);
+    }
+    return format;
+}
+
+}  // namespace
+
+DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, WavWriter* writer,
+                     int64_t durationUs)
+    : mLine(line),
+      mDecoder(decoder),
+      mWriter(writer),
+      mProgress(!line.quiet, durationUs),
+      mStarted(false) {}
+
+DecodeRun::~DecodeRun() { stopDecoder(); }
+
+RunOutcome DecodeRun::run() {
+    const status_t started = mDecoder->start();
+    if (started != android::OK) {
+        mOutcome.end = RunOutcome::End::kStartFailed;
+        mOutcome.status = started;
+        return mOutcome;
+    }
+    mStarted = true;
+    mOutcome.format = formatOf(mDecoder.get());
+    if (mWriter) mWriter->setFormat(mOutcome.format.sampleRate, mOutcome.format.channels);
+    readAll();
+    mProgress.finish();
+    stopDecoder();
+    fflush(ownOutput());
+    return mOutcome;
+}
+
+void DecodeRun::readAll() {
+    MediaSource::ReadOptions seek;
+    if (mLine.seek) seek.setSeekTo(llround(mLine.seekSeconds * 1e6));
+    const MediaSource::ReadOptions* options = mLine.seek ? &seek : nullptr;
+    for (;;) {
+        if (const int signal = pendingInterruption()) {
+            mOutcome.end = RunOutcome::End::kInterrupted;
+            mOutcome.signal = signal;
+            return;
+        }
+        MediaBuffer* buffer = nullptr;
+        const status_t err = mDecoder->read(&buffer, options);
+        options = nullptr;
+        if (err == android::OK) {
+            if (!take(buffer)) return;
+            continue;
+        }
+        if (mLine.trace) fprintf(ownOutput(), "%d -1 0\n", err);
+        if (err == android::INFO_FORMAT_CHANGED) {
+            if (!formatChanged()) return;
+            continue;
+        }
+        if (err != android::ERROR_END_OF_STREAM) {
+            mOutcome.end = RunOutcome::End::kReadFailed;
+            mOutcome.status = err;
+        }
+        return;
+    }
+}
+
+bool DecodeRun::take(MediaBuffer* buffer) {
+    const size_t bytes = buffer->range_length();
+    int64_t timeUs = -1;
+    buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
+    if (mLine.trace) fprintf(ownOutput(), "0 %" PRId64 " %zu\n", timeUs, bytes);
+    bool ok = true;
+    if (mWriter && bytes > 0) {
+        ok = mWriter->append(static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset(),
+                             bytes, &mOutcome.error);
+    }
+    buffer->release();
+    const OutputFormat& format = mOutcome.format;
+    if (format.channels > 0 && format.sampleRate > 0) {
+        const int64_t frames =
+            static_cast<int64_t>(bytes / (2 * static_cast<size_t>(format.channels)));
+        mOutcome.frames += frames;
+        const int64_t endUs = timeUs + frames * 1000000 / format.sampleRate;
+        if (frames > 0 && timeUs >= 0 && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
+    }
+    mProgress.update(timeUs);
+    if (!ok) mOutcome.end = RunOutcome::End::kOutputFailed;
+    return ok;
+}
+
+bool DecodeRun::formatChanged() {
+    const OutputFormat next = formatOf(mDecoder.get());
+    const OutputFormat& current = mOutcome.format;
+    const bool differs = next.sampleRate != current.sampleRate || next.channels != current.channels;
+    if (differs && mWriter && mWriter->dataBytes() > 0) {
+        char text[200];
+        snprintf(text, sizeof(text),
+                 "the output format changed from %d Hz %d ch to %d Hz %d ch after audio was "
+                 "written; one WAV file cannot hold both",
+                 current.sampleRate, current.channels, next.sampleRate, next.channels);
+        mOutcome.error = text;
+        mOutcome.end = RunOutcome::End::kOutputFailed;
+        return false;
+    }
+    mOutcome.format = next;
+    if (mWriter) mWriter->setFormat(next.sampleRate, next.channels);
+    return true;
+}
+
+void DecodeRun::stopDecoder() {
+    if (!mStarted) return;
+    mStarted = false;
+    mDecoder->stop();
+}
+
+}  // namespace kzdecode

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CommandLine.h"
+#include "Progress.h"
+#include "WavWriter.h"
+#include "framework/MediaSource.h"
+
+namespace kzdecode {
+
+struct OutputFormat {
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+};
+
+// How a decoder's run from start to stop ended, and what it produced.
+struct RunOutcome {
+    enum class End {
+        kEndOfStream,   // the decoder reported the end of the stream
+        kStartFailed,   // start returned `status`
+        kReadFailed,    // a read returned `status`
+        kOutputFailed,  // the output could not take the audio: `error`
+        kInterrupted,   // `signal` asked kzdecode to stop
+    };
+    End end = End::kEndOfStream;
+    android::status_t status = android::OK;
+    int signal = 0;
+    std::string error;
+    int64_t frames = 0;
+    // Where the latest decoded audio ends on the track's timeline, in
+    // microseconds; INT64_MIN while none came out.
+    int64_t audioEndUs = INT64_MIN;
+    OutputFormat format;
+};
+
+// The decoder's life from start to stop, driven as the framework drives
+// it: one start, a seek on the first read only, every buffer released
+// before the next read, the format asked again after -1012. The PCM goes to
+// `writer` when there is one; stderr is left to the caller.
+class DecodeRun {
+public:
+    DecodeRun(const CommandLine& line, const android::sp<android::MediaSource>& decoder,
+              WavWriter* writer, int64_t durationUs);
+    ~DecodeRun();
+
+    RunOutcome run();
+
+private:
+    DecodeRun(const DecodeRun&) = delete;
+    DecodeRun& operator=(const DecodeRun&) = delete;
+
+    // Reads until the stream ends or something stops it.
+    void readAll();
+    bool take(android::MediaBuffer* buffer);
+    bool formatChanged();
+    void stopDecoder();
+
+    const CommandLine& mLine;
+    android::sp<android::MediaSource> mDecoder;
+    WavWriter* mWriter;
+    Progress mProgress;
+    bool mStarted;
+    RunOutcome mOutcome;
+};
+
+}  // namespace kzdecode

@@ -1,0 +1,142 @@
+#include "LogRouting.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "framework/Log.h"
+
+namespace kzdecode {
+
+namespace {
+
+// The lowest priority stderr shows, by -v count.
+const int kShownFrom[] = {KZ_LOG_FATAL, KZ_LOG_INFO, 0};
+const char* const kShowingOption[] = {"", "-v", "-vv"};
+
+// Tags that are not a decoder's: the factory's two lines and the host's own
+// report every decode the same way, so they are not counted.
+const char* const kRoutineTags[] = {"KzAudioDecoderInterface", "TrackExtractor"};
+
+// The one routing the assert hook writes to (the hook takes no cookie).
+LogRouting* gRouting = nullptr;
+
+char priorityLetter(int prio) {
+    static const char kLetters[] = "??VDIWEF";
+    return (prio >= 0 && prio < 8) ? kLetters[prio] : '?';
+}
+
+// A log line has exactly one line end; some messages carry their own.
+int shownLength(const char* message) {
+    const size_t length = strlen(message);
+    return static_cast<int>(length > 0 && message[length - 1] == '\n' ? length - 1 : length);
+}
+
+bool isRoutine(const char* tag) {
+    for (const char* routine : kRoutineTags) {
+        if (strcmp(routine, tag) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LogRouting::~LogRouting() {
+    if (gRouting == this) {
+        kzlog::setSink(nullptr, nullptr);
+        kzlog::setAssertHook(nullptr);
+        gRouting = nullptr;
+    }
+    if (mFile) fclose(mFile);
+}
+
+bool LogRouting::open(int verbosity, const std::string& logFile, std::string* error) {
+    if (!logFile.empty()) {
+        mFile = fopen(logFile.c_str(), "w");
+        if (mFile == nullptr) {
+            *error = "cannot create " + logFile + ": " + strerror(errno);
+            return false;
+        }
+    }
+    const int last = static_cast<int>(sizeof(kShownFrom) / sizeof(kShownFrom[0])) - 1;
+    mVerbosity = verbosity < 0 ? 0 : (verbosity > last ? last : verbosity);
+    mShownFrom = kShownFrom[mVerbosity];
+    gRouting = this;
+    kzlog::setSink(&LogRouting::sink, this);
+    kzlog::setAssertHook(&LogRouting::fatal);
+    return true;
+}
+
+void LogRouting::sink(int prio, const char* tag, const char* message, void* cookie) {
+    static_cast<LogRouting*>(cookie)->take(prio, tag ? tag : "", message);
+}
+
+// The framework prints a failed assertion's line on stderr itself; the log
+// file must hold it too before the process aborts.
+void LogRouting::fatal(const char*, const char* tag, const char* message) {
+    if (gRouting && gRouting->mFile) {
+        gRouting->writeToFile(KZ_LOG_FATAL, tag ? tag : "", message);
+        fflush(gRouting->mFile);
+    }
+}
+
+void LogRouting::take(int prio, const char* tag, const char* message) {
+    if (mFile) writeToFile(prio, tag, message);
+    if (prio >= mShownFrom) {
+        fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shownLength(message), message);
+        return;
+    }
+    if (isRoutine(tag)) return;
+    count(prio, tag);
+    if (prio >= KZ_LOG_ERROR) {
+        mLastHiddenError.assign(1, priorityLetter(prio));
+        mLastHiddenError.append("/").append(tag).append(": ");
+        mLastHiddenError.append(message, static_cast<size_t>(shownLength(message)));
+    }
+}
+
+// "12-24 06:41:58.123  1234  1234 E AACDecoder: message", a device log's
+// threadtime layout.
+void LogRouting::writeToFile(int prio, const char* tag, const char* message) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    fprintf(mFile, "%02d-%02d %02d:%02d:%02d.%03ld %5d %5d %c %s: %.*s\n", local.tm_mon + 1,
+            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000,
+            static_cast<int>(getpid()), static_cast<int>(gettid()), priorityLetter(prio), tag,
+            shownLength(message), message);
+}
+
+void LogRouting::count(int prio, const char* tag) {
+    for (HiddenLines& hidden : mHidden) {
+        if (hidden.tag == tag) {
+            ++hidden.lines;
+            if (prio < hidden.lowestPriority) hidden.lowestPriority = prio;
+            return;
+        }
+    }
+    mHidden.push_back({tag, 1, prio});
+}
+
+std::string LogRouting::hiddenLinesSummary() const {
+    if (mHidden.empty()) return "";
+    std::string summary;
+    int lowest = KZ_LOG_FATAL;
+    int64_t total = 0;
+    for (const HiddenLines& hidden : mHidden) {
+        total += hidden.lines;
+        if (!summary.empty()) summary += ", ";
+        summary += hidden.tag + " logged " + std::to_string(hidden.lines) +
+                   (hidden.lines == 1 ? " line" : " lines");
+        if (hidden.lowestPriority < lowest) lowest = hidden.lowestPriority;
+    }
+    // The least verbosity that would have shown every counted line.
+    int needed = mVerbosity + 1;
+    while (needed < 2 && lowest < kShownFrom[needed]) ++needed;
+    return summary + "; " + kShowingOption[needed] + (total == 1 ? " shows it" : " shows them");
+}
+
+}  // namespace kzdecode

@@ -1,0 +1,240 @@
+#include "TrackFacts.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/ESDS.h"
+#include "framework/MediaDefs.h"
+
+namespace kzdecode {
+
+using Kind = TrackFacts::Kind;
+
+namespace {
+
+struct KindRow {
+    const char* const* mimeType;
+    Kind kind;
+    const char* name;
+};
+
+const KindRow kKinds[] = {
+    {&android::MEDIA_MIMETYPE_AUDIO_WAV, Kind::kWav, "WAV"},
+    {&android::MEDIA_MIMETYPE_AUDIO_AAC, Kind::kAac, "AAC"},
+    {&android::MEDIA_MIMETYPE_AUDIO_WMA, Kind::kWma, "WMA"},
+    {&android::MEDIA_MIMETYPE_AUDIO_WMAPRO, Kind::kWmaPro, "WMA Pro"},
+};
+
+struct NamedValue {
+    int value;
+    const char* name;
+};
+
+const NamedValue kFormatTags[] = {
+    {0x0001, "PCM"},          {0x0002, "Microsoft ADPCM"}, {0x0003, "IEEE float"},
+    {0x0006, "A-law"},        {0x0007, "mu-law"},          {0x0011, "IMA ADPCM"},
+    {0x0031, "GSM 6.10"},     {0x0050, "MPEG audio"},      {0x0055, "MP3"},
+    {0x0160, "WMA 1"},        {0x0161, "WMA 2"},           {0x0162, "WMA Pro"},
+    {0x0163, "WMA Lossless"}, {0xFFFE, "extensible"},
+};
+
+// Formats whose samples have a fixed width and no blocks worth naming.
+const int kSampleFormats[] = {0x0001, 0x0003, 0x0006, 0x0007};
+
+const NamedValue kObjectTypes[] = {
+    {1, "AAC Main"},     {2, "AAC LC"},      {3, "AAC SSR"},     {4, "AAC LTP"},
+    {6, "AAC Scalable"}, {17, "ER AAC LC"},  {19, "ER AAC LTP"}, {20, "ER AAC Scalable"},
+    {23, "ER AAC LD"},   {39, "ER AAC ELD"},
+};
+
+const int64_t kSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                        22050, 16000, 12000, 11025, 8000,  7350};
+
+constexpr int kObjectTypeSbr = 5;
+constexpr int kObjectTypePs = 29;
+constexpr size_t kWaveFormatExSize = 18;
+constexpr size_t kWavInfoSize = 20;
+constexpr size_t kLengthWordSize = 4;
+
+template <size_t N>
+const char* nameOf(const NamedValue (&table)[N], int value) {
+    for (const NamedValue& row : table) {
+        if (row.value == value) return row.name;
+    }
+    return nullptr;
+}
+
+uint32_t le(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+void takeWaveFormat(const uint8_t* p, size_t size, TrackFacts* facts) {
+    if (size < kWaveFormatExSize) return;
+    facts->hasWaveFormat = true;
+    facts->formatTag = static_cast<uint16_t>(le(p, 2));
+    facts->waveChannels = static_cast<uint16_t>(le(p + 2, 2));
+    facts->waveSampleRate = le(p + 4, 4);
+    facts->avgBytesPerSec = le(p + 8, 4);
+    facts->blockAlign = static_cast<uint16_t>(le(p + 12, 2));
+    facts->bitsPerSample = static_cast<uint16_t>(le(p + 14, 2));
+    if (size >= kWavInfoSize) facts->samplesPerBlock = static_cast<uint16_t>(le(p + 18, 2));
+}
+
+// Reads bits from the front of a byte string; past its end it reads zeros
+// and says so.
+class BitReader {
+public:
+    BitReader(const uint8_t* bytes, size_t size) : mBytes(bytes), mSize(size), mBit(0) {}
+    uint32_t take(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++mBit) {
+            const size_t byte = mBit / 8;
+            const int bit = byte < mSize ? (mBytes[byte] >> (7 - mBit % 8)) & 1 : 0;
+            value = (value << 1) | static_cast<uint32_t>(bit);
+        }
+        return value;
+    }
+    bool overran() const { return mBit > mSize * 8; }
+
+private:
+    const uint8_t* mBytes;
+    size_t mSize;
+    size_t mBit;
+};
+
+int takeObjectType(BitReader* bits) {
+    const int type = static_cast<int>(bits->take(5));
+    return type == 31 ? 32 + static_cast<int>(bits->take(6)) : type;
+}
+
+int64_t takeSamplingFrequency(BitReader* bits, int* index) {
+    *index = static_cast<int>(bits->take(4));
+    if (*index == 15) return bits->take(24);
+    return *index < 13 ? kSamplingFrequencies[*index] : 0;
+}
+
+void takeAacConfig(const uint8_t* bytes, size_t size, TrackFacts* facts) {
+    BitReader bits(bytes, size);
+    facts->objectType = takeObjectType(&bits);
+    facts->aacSampleRate = takeSamplingFrequency(&bits, &facts->samplingIndex);
+    facts->channelConfiguration = static_cast<int>(bits.take(4));
+    if (facts->objectType == kObjectTypeSbr || facts->objectType == kObjectTypePs) {
+        facts->sbr = true;
+        facts->ps = facts->objectType == kObjectTypePs;
+        int extensionIndex = 0;
+        takeSamplingFrequency(&bits, &extensionIndex);
+        facts->objectType = takeObjectType(&bits);
+    }
+    facts->hasAacConfig = !bits.overran();
+}
+
+void findAacConfig(const android::MetaData& track, TrackFacts* facts) {
+    uint32_t type;
+    const void* data;
+    size_t size;
+    if (track.findData(android::kKeyESDS, &type, &data, &size)) {
+        android::ESDS esds(data, size);
+        const void* config;
+        size_t configSize;
+        if (esds.InitCheck() == android::OK &&
+            esds.getCodecSpecificInfo(&config, &configSize) == android::OK) {
+            takeAacConfig(static_cast<const uint8_t*>(config), configSize, facts);
+        }
+    } else if (track.findData(android::kKeyAacInfo, &type, &data, &size)) {
+        takeAacConfig(static_cast<const uint8_t*>(data), size, facts);
+    }
+}
+
+// The WAVEFORMATEX: in kKeyWavInfo, or leading the first buffer (a WAV
+// in-band description, a WMA decoder information record), or behind the
+// length word of a WMA Pro header.
+void findWaveFormat(const android::MetaData& track, const std::vector<uint8_t>& leading,
+                    TrackFacts* facts) {
+    uint32_t type;
+    const void* data;
+    size_t size;
+    if (facts->kind == Kind::kWav && track.findData(android::kKeyWavInfo, &type, &data, &size)) {
+        takeWaveFormat(static_cast<const uint8_t*>(data), size, facts);
+    } else if (facts->kind == Kind::kWmaPro && leading.size() > kLengthWordSize) {
+        takeWaveFormat(leading.data() + kLengthWordSize, leading.size() - kLengthWordSize, facts);
+    } else if (facts->kind == Kind::kWav || facts->kind == Kind::kWma) {
+        takeWaveFormat(leading.data(), leading.size(), facts);
+    }
+}
+
+std::string channelsText(long channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+std::string describeWaveFormat(const TrackFacts& f) {
+    const char* name = nameOf(kFormatTags, f.formatTag);
+    char text[120];
+    snprintf(text, sizeof(text), "%s (format tag 0x%04x)", name ? name : "an unknown format",
+             f.formatTag);
+    std::string described = text;
+    // Coded formats may leave the width unset.
+    if (f.bitsPerSample > 0) described += ", " + std::to_string(f.bitsPerSample) + "-bit";
+    described +=
+        ", " + channelsText(f.waveChannels) + ", " + std::to_string(f.waveSampleRate) + " Hz";
+    bool sampleFormat = false;
+    for (int tag : kSampleFormats) sampleFormat = sampleFormat || tag == f.formatTag;
+    if (!sampleFormat) described += ", " + std::to_string(f.blockAlign) + "-byte blocks";
+    if (f.kind == Kind::kWav && f.formatTag == 0x0002) {
+        described += " of " + std::to_string(f.samplesPerBlock) + " frames";
+    }
+    return described;
+}
+
+std::string describeAacConfig(const TrackFacts& f) {
+    const char* name = nameOf(kObjectTypes, f.objectType);
+    std::string described = name ? std::string(name) + " (object type " : "AAC (object type ";
+    described += std::to_string(f.objectType) + ")";
+    if (f.sbr) described += f.ps ? " with SBR and PS" : " with SBR";
+    if (f.aacSampleRate > 0) {
+        described += ", " + std::to_string(f.aacSampleRate) + " Hz";
+    } else {
+        described += ", reserved sampling frequency index " + std::to_string(f.samplingIndex);
+    }
+    described += ", channel configuration " + std::to_string(f.channelConfiguration);
+    if (f.channelConfiguration == 7) described += " (8 channels)";
+    return described;
+}
+
+}  // namespace
+
+TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<uint8_t>& leading,
+                            const android::MetaData* decoder) {
+    TrackFacts facts;
+    const char* mime = "";
+    track.findCString(android::kKeyMimeType, &mime);
+    for (const KindRow& row : kKinds) {
+        if (strcmp(*row.mimeType, mime) == 0) facts.kind = row.kind;
+    }
+    track.findInt32(android::kKeyChannelCount, &facts.channels);
+    track.findInt32(android::kKeySampleRate, &facts.sampleRate);
+    findWaveFormat(track, leading, &facts);
+    if (facts.kind == Kind::kAac) findAacConfig(track, &facts);
+    if (decoder != nullptr) {
+        decoder->findInt32(android::kKeyChannelCount, &facts.decodedChannels);
+        decoder->findInt32(android::kKeySampleRate, &facts.decodedSampleRate);
+    }
+    return facts;
+}
+
+std::string describeTrack(const TrackFacts& facts) {
+    if (facts.hasWaveFormat) return describeWaveFormat(facts);
+    if (facts.hasAacConfig) return describeAacConfig(facts);
+    return std::string(kindName(facts.kind)) + ", " + channelsText(facts.channels) + ", " +
+           std::to_string(facts.sampleRate) + " Hz";
+}
+
+const char* kindName(Kind kind) {
+    for (const KindRow& row : kKinds) {
+        if (row.kind == kind) return row.name;
+    }
+    return "unknown";
+}
+
+}  // namespace kzdecode

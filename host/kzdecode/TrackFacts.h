@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/MetaData.h"
+
+namespace kzdecode {
+
+// What a track holds, read where the device's framework puts it: the track
+// format (kKeyWavInfo, kKeyESDS, kKeyAacInfo, channels, rate) and, for the
+// descriptions that travel in-band, the first bytes of the first buffer.
+struct TrackFacts {
+    enum class Kind { kWav, kAac, kWma, kWmaPro, kOther };
+    Kind kind = Kind::kOther;
+    int32_t channels = 0;  // as the track announces them
+    int32_t sampleRate = 0;
+
+    // WAV, WMA and WMA Pro: the stream's WAVEFORMATEX, when it was seen.
+    bool hasWaveFormat = false;
+    uint16_t formatTag = 0;
+    uint16_t waveChannels = 0;
+    uint32_t waveSampleRate = 0;
+    uint32_t avgBytesPerSec = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t samplesPerBlock = 0;
+
+    // AAC: the AudioSpecificConfig's first fields, when it parses.
+    bool hasAacConfig = false;
+    int objectType = 0;         // the core's, below SBR and PS
+    bool sbr = false;           // signalled explicitly (object type 5 or 29)
+    bool ps = false;            // object type 29
+    int64_t aacSampleRate = 0;  // 0 for a reserved index
+    int samplingIndex = 0;
+    int channelConfiguration = 0;
+
+    // The decoder's output format, once it exists.
+    int32_t decodedChannels = 0;
+    int32_t decodedSampleRate = 0;
+};
+
+// Gathers the facts from the track's format, the first buffer's leading
+// bytes (may be empty) and the decoder's output format (may be null).
+TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<uint8_t>& leading,
+                            const android::MetaData* decoder);
+
+// "IMA ADPCM (format tag 0x0011), 4-bit, 2 channels, 44100 Hz, 8192-byte
+// blocks", "AAC Main (object type 1), 44100 Hz, channel configuration 7
+// (8 channels)": the track in the terms a user knows.
+std::string describeTrack(const TrackFacts& facts);
+
+// "WAV", "AAC", "WMA", "WMA Pro", "unknown".
+const char* kindName(TrackFacts::Kind kind);
+
+}  // namespace kzdecode

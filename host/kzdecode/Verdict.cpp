@@ -1,0 +1,119 @@
+#include "Verdict.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "DecoderRules.h"
+#include "Interruption.h"
+#include "Report.h"
+
+namespace kzdecode {
+
+namespace {
+
+using End = RunOutcome::End;
+
+Verdict failure(const std::string& message, bool keepAudio) {
+    Verdict verdict;
+    verdict.message = message;
+    verdict.keepAudio = keepAudio;
+    verdict.exitStatus = kExitFailure;
+    return verdict;
+}
+
+std::string seconds(int64_t microseconds) {
+    char text[40];
+    snprintf(text, sizeof(text), "%.3f s", static_cast<double>(microseconds) / 1e6);
+    return text;
+}
+
+std::string decodedSeconds(const RunOutcome& outcome) {
+    const int32_t rate = outcome.format.sampleRate;
+    return seconds(rate > 0 ? outcome.frames * 1000000 / rate : 0);
+}
+
+// "; it logged E/WMAProDecoder: ..." when the decoder said why, in a line
+// stderr did not show.
+std::string whatItLogged(const RunContext& context) {
+    return context.decoderLastError.empty() ? "" : "; it logged " + context.decoderLastError;
+}
+
+// The decoder refused the track before any audio came out.
+std::string refusal(const RunContext& context, const RunOutcome& outcome) {
+    const std::string known = knownFailure(context.decoder, context.facts);
+    if (!known.empty()) return known;
+    const std::string decoder = "the " + context.decoder + " decoder";
+    const std::string track = describeTrack(context.facts);
+    const std::string status = describeStatus(outcome.status);
+    if (outcome.end == End::kStartFailed) {
+        return decoder + " failed to start: " + status + " on " + track + whatItLogged(context);
+    }
+    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded +
+           whatItLogged(context);
+}
+
+Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
+    std::string message = std::string("interrupted by ") + signalName(outcome.signal) + " after " +
+                          decodedSeconds(outcome) + " of audio";
+    if (!context.line.output.empty() && outcome.frames > 0) {
+        message += "; " + context.line.output + " holds it";
+    }
+    Verdict verdict = failure(message, true);
+    verdict.exitStatus = 128 + outcome.signal;
+    return verdict;
+}
+
+bool seekPassedTheEnd(const RunContext& context, const RunOutcome& outcome) {
+    if (!context.line.seek) return false;
+    const int64_t seekUs = llround(context.line.seekSeconds * 1e6);
+    return outcome.frames == 0 || outcome.audioEndUs <= seekUs;
+}
+
+std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {
+    char target[40];
+    snprintf(target, sizeof(target), "%g s", context.line.seekSeconds);
+    std::string message = std::string("the seek to ") + target + " is past the end of the track";
+    if (outcome.frames > 0) return message + ": its audio ends at " + seconds(outcome.audioEndUs);
+    if (context.durationUs > 0) return message + ", which lasts " + seconds(context.durationUs);
+    return message;
+}
+
+std::string noAudio(const RunContext& context) {
+    const std::string known = knownFailure(context.decoder, context.facts);
+    if (!known.empty()) return known;
+    std::string message = "the " + context.decoder + " decoder produced no audio from " +
+                          describeTrack(context.facts);
+    if (const char* decodes = whatDecoderDecodes(context.decoder)) {
+        message += std::string("; it decodes ") + decodes;
+    }
+    return message + whatItLogged(context);
+}
+
+// The run reached the end of the stream: was it a decode?
+Verdict judgeEnd(const RunContext& context, const RunOutcome& outcome) {
+    if (seekPassedTheEnd(context, outcome)) return failure(pastTheEnd(context, outcome), false);
+    if (outcome.frames == 0 && context.tap.holdsAudio()) return failure(noAudio(context), false);
+    return Verdict();
+}
+
+}  // namespace
+
+Verdict judgeRun(const RunContext& context, const RunOutcome& outcome) {
+    if (outcome.end == End::kInterrupted) return interrupted(context, outcome);
+    if (!context.trackFailure.empty()) return failure(context.trackFailure, true);
+    switch (outcome.end) {
+        case End::kOutputFailed:
+            return failure(outcome.error, true);
+        case End::kStartFailed:
+            return failure(refusal(context, outcome), false);
+        case End::kReadFailed:
+            if (outcome.frames == 0) return failure(refusal(context, outcome), false);
+            return failure("the " + context.decoder +
+                               " decoder failed to read: " + describeStatus(outcome.status),
+                           true);
+        default:
+            return judgeEnd(context, outcome);
+    }
+}
+
+}  // namespace kzdecode

@@ -1,0 +1,251 @@
+// kzdecode never harms a file: it refuses to write over its input, leaves
+// an existing output as it was when a decode fails before any audio, and
+// when SIGINT, SIGTERM or SIGPIPE stop a long decode it leaves a complete,
+// valid WAV of what was decoded and exits 128 + the signal.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "EndToEnd.h"
+#include "KzdecodeFixtures.h"
+
+namespace {
+
+using kztest::CommandResult;
+using kztest::TempDir;
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The names in a folder: a temporary file left behind shows here.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class KzdecodeOutput : public testing::Test {
+protected:
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        std::string error;
+        const std::vector<std::string> tone{"-f", "lavfi", "-i", "sine=d=1", "-ac", "2"};
+        std::vector<std::string> pcm = tone;
+        pcm.insert(pcm.end(), {"-c:a", "pcm_s16le"});
+        mInput = kzdecode_test::makeWithFfmpeg(mDir, "in.wav", pcm, &error);
+        ASSERT_FALSE(mInput.empty()) << error;
+        std::vector<std::string> refused = tone;
+        refused.insert(refused.end(), {"-c:a", "pcm_f32le"});
+        mRefused = kzdecode_test::makeWithFfmpeg(mDir, "float.wav", refused, &error);
+        ASSERT_FALSE(mRefused.empty()) << error;
+    }
+
+    TempDir mDir;
+    std::string mInput;
+    std::string mRefused;
+};
+
+TEST_F(KzdecodeOutput, TheInputIsNeverTheOutput) {
+    const std::string original = contentOf(mInput);
+    const std::string symbolic = mDir.file("symbolic.wav");
+    const std::string hard = mDir.file("hard.wav");
+    ASSERT_EQ(symlink(mInput.c_str(), symbolic.c_str()), 0);
+    ASSERT_EQ(link(mInput.c_str(), hard.c_str()), 0);
+    for (const std::string& output : {mInput, symbolic, hard}) {
+        SCOPED_TRACE(output);
+        const CommandResult run = kztest::runKzdecode({mInput, "-o", output});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err,
+                  "kzdecode: the output " + output + " is the input file; name another output\n");
+        EXPECT_EQ(contentOf(mInput), original);
+    }
+}
+
+TEST_F(KzdecodeOutput, AFailureBeforeAnyAudioLeavesTheOutputAsItWas) {
+    const std::string output = mDir.file("out.wav");
+    writeFile(output, "an earlier decode");
+    const std::vector<std::string> before = namesIn(mDir.path());
+    const CommandResult run = kztest::runKzdecode({mRefused, "-o", output, "-q"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(contentOf(output), "an earlier decode");
+    EXPECT_EQ(namesIn(mDir.path()), before) << "no temporary file stays behind";
+
+    // No file appears where there was none.
+    const CommandResult fresh = kztest::runKzdecode({mRefused, "-o", mDir.file("new.wav"), "-q"});
+    EXPECT_EQ(fresh.exitCode, 1);
+    EXPECT_EQ(namesIn(mDir.path()), before);
+}
+
+TEST_F(KzdecodeOutput, ADecodeReplacesTheFileALinkPointsAt) {
+    const std::string target = mDir.file("target.wav");
+    const std::string link = mDir.file("link.wav");
+    writeFile(target, "an earlier decode");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const CommandResult run = kztest::runKzdecode({mInput, "-o", link, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its permissions";
+    kztest::WavData wav;
+    std::string error;
+    ASSERT_TRUE(kztest::readWav16(target, &wav, &error)) << error;
+    EXPECT_EQ(wav.samples.size(), 44100u * 2);
+}
+
+TEST_F(KzdecodeOutput, ADeviceIsWrittenInPlace) {
+    const CommandResult run = kztest::runKzdecode({mInput, "-o", "/dev/null", "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// kzdecode running with its stdout on a pipe the test reads, its stderr in
+// a file.
+class RunningKzdecode {
+public:
+    RunningKzdecode(const std::vector<std::string>& args, const std::string& errFile) {
+        std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+        argv.insert(argv.end(), args.begin(), args.end());
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        mPid = fork();
+        if (mPid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> pointers;
+            for (std::string& arg : argv) pointers.push_back(&arg[0]);
+            pointers.push_back(nullptr);
+            execvp(pointers[0], pointers.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        mOut = fds[0];
+    }
+
+    ~RunningKzdecode() {
+        if (mOut >= 0) close(mOut);
+        if (mPid > 0 && !mReaped) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return mPid > 0 && mOut >= 0; }
+
+    // Reads up to and including the first line end.
+    std::string firstLine() {
+        std::string line;
+        char c;
+        while (read(mOut, &c, 1) == 1) {
+            line += c;
+            if (c == '\n') break;
+        }
+        return line;
+    }
+
+    void signal(int number) { kill(mPid, number); }
+    void closeOutput() {
+        close(mOut);
+        mOut = -1;
+    }
+
+    // Drains stdout, then waits: the exit status, 128 + n after signal n.
+    int finish() {
+        char buffer[4096];
+        while (mOut >= 0 && read(mOut, buffer, sizeof(buffer)) > 0) {
+        }
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mReaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t mPid = -1;
+    int mOut = -1;
+    bool mReaped = false;
+};
+
+struct SignalCase {
+    const char* name;
+    int signal;  // 0: the test closes the pipe kzdecode writes its trace to
+    int exitCode;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class KzdecodeInterrupted : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(KzdecodeInterrupted, LeavesACompleteFileOfWhatWasDecoded) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    std::string error;
+    // Long enough that its trace overfills the pipe: kzdecode cannot finish
+    // before the signal comes.
+    const std::string input = kzdecode_test::makeWithFfmpeg(
+        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, &error);
+    ASSERT_FALSE(input.empty()) << error;
+    const std::string output = dir.file("out.wav");
+    RunningKzdecode running({input, "-o", output, "--trace", "-q"}, dir.file("err.txt"));
+    ASSERT_TRUE(running.started());
+    EXPECT_EQ(running.firstLine(), "0 0 4096\n");
+    if (GetParam().signal == 0) {
+        running.closeOutput();
+    } else {
+        running.signal(GetParam().signal);
+    }
+    EXPECT_EQ(running.finish(), GetParam().exitCode);
+
+    const std::string err = contentOf(dir.file("err.txt"));
+    EXPECT_EQ(err.rfind(std::string("kzdecode: interrupted by ") + GetParam().name + " after ", 0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("; " + output + " holds it\n"), std::string::npos) << err;
+    kztest::WavData wav;
+    ASSERT_TRUE(kztest::readWav16(output, &wav, &error)) << error;
+    EXPECT_EQ(wav.sampleRate, 8000);
+    ASSERT_GT(wav.samples.size(), 0u);
+    EXPECT_LT(wav.samples.size(), 1500u * 8000);
+    std::vector<int16_t> reference;
+    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error)) << error;
+    reference.resize(wav.samples.size());
+    EXPECT_EQ(wav.samples, reference) << "the file holds the track's first samples";
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"err.txt", "long.wav", "out.wav"}));
+}
+
+const SignalCase kSignals[] = {
+    {"SIGINT", SIGINT, 130},
+    {"SIGTERM", SIGTERM, 143},
+    {"SIGPIPE", 0, 141},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeInterrupted, testing::ValuesIn(kSignals),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
