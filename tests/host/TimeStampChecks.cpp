@@ -201,12 +201,23 @@ void expectTimesFollowTheLandingPacket(const Timeline& t, const Decoded& d) {
         std::any_of(t.packetTimesUs.begin(), t.packetTimesUs.end(),
                     [first](long long packetUs) { return std::llabs(packetUs - first) <= 1; });
     EXPECT_TRUE(isPacketTime) << "the first stamp, " << first << " us, is no packet's time";
+    size_t wrong = 0;
+    std::ostringstream details;
     for (size_t i = 1; i < d.buffers.size(); ++i) {
-        const double framesUs = static_cast<double>(d.buffers[i].firstFrame) * 1e6 / t.rate;
-        EXPECT_GT(d.buffers[i].timeUs, d.buffers[i - 1].timeUs) << "buffer " << i;
-        EXPECT_NEAR(d.buffers[i].timeUs, first + std::llround(framesUs), t.toleranceUs)
-            << "buffer " << i;
+        const StampedBuffer& b = d.buffers[i];
+        const long long expected =
+            first + std::llround(static_cast<double>(b.firstFrame) * 1e6 / t.rate);
+        const bool advances = b.timeUs > d.buffers[i - 1].timeUs;
+        if (advances && std::llabs(b.timeUs - expected) <= t.toleranceUs) continue;
+        if (++wrong <= kNamedBuffers) {
+            details << "\n  buffer at output frame " << b.firstFrame << " stamped " << b.timeUs
+                    << " us, " << b.timeUs - expected << " us from the landing time plus the "
+                    << "frames before it";
+        }
     }
+    EXPECT_EQ(wrong, 0u) << wrong << " of " << d.buffers.size() - 1
+                         << " stamps do not follow the landing packet's; the first:"
+                         << details.str();
 }
 
 void expectTrueStampsAfterSeek(const StreamUnderTest& stream, const Timeline& t, const TempDir& dir,
