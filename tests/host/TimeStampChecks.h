@@ -29,8 +29,9 @@ enum class Reference {
     // AAC in MP4, by ffmpeg with the edit list ignored, so that the encoder's
     // priming unit is decoded too; each frame at its own time, moved onto
     // the edit list's timeline on which the host serves the track. The
-    // priming unit's time is then negative (-21333 us at 48000 Hz), and the
-    // first frame after it sits at 0.
+    // priming unit's time is then negative (-21333 us at 48000 Hz) and the
+    // first frame after it sits at 0: while the frames run on without gaps,
+    // reference frame n lies at -21333 us + n / 48000 s.
     kFfmpegFramesUntrimmed,
 };
 
@@ -46,14 +47,14 @@ struct Judgement {
 // first buffer after a seek.
 constexpr Judgement kBlocksStandAlone = {0, 0, 0, false};
 // Lossy decoders overlap each frame with the one before; after a seek the
-// first frames lack that history.
-constexpr Judgement kWma = {1, 1, 2, false};
-constexpr Judgement kAac = {2, 2, 2, false};
+// first frame lacks that history.
+constexpr Judgement kWma = {1, 1, 1, false};
+constexpr Judgement kAac = {2, 2, 1, false};
 // AAC whose encoder substitutes noise for some bands: the decoder draws
 // that noise from a running random state, which a seek does not restore, so
 // after a seek those frames differ by a few dozen LSB (a misplaced buffer
 // of real audio differs by far more).
-constexpr Judgement kAacWithNoiseBands = {2, 32, 2, false};
+constexpr Judgement kAacWithNoiseBands = {2, 32, 1, false};
 // HE-AAC v2 restarts its SBR and parametric-stereo state after a seek, so
 // its audio there differs from a continuous decode for seconds.
 constexpr Judgement kParametricStereo = {2, 0, 0, true};

@@ -65,17 +65,11 @@ MadeStream ffmpegWav(const char* name, int rate, int channels, int frames, const
 // 16-bit noise that sox encodes ("ima-adpcm", "ms-adpcm").
 MadeStream soxWav(const char* name, int rate, int channels, int frames, const char* encoding,
                   std::vector<std::string> referenceArgs = {}) {
-    return {name,
-            rate,
-            channels,
-            frames,
-            "pcm_s16le",
-            Encoder::kSox,
-            {"-e", encoding},
-            ".wav",
-            Reference::kSox,
-            referenceArgs,
-            kBlocksStandAlone};
+    MadeStream stream = ffmpegWav(name, rate, channels, frames, "pcm_s16le", referenceArgs);
+    stream.encoder = Encoder::kSox;
+    stream.encoderArgs = {"-e", encoding};
+    stream.extension = ".wav";
+    return stream;
 }
 
 // 16-bit noise that ffmpeg encodes into a file of the extension.
