@@ -27,8 +27,9 @@ struct Decoded {
     std::vector<StampedBuffer> buffers;
 };
 
-Decoded decode(const std::string& input, const TempDir& dir, double seekSeconds) {
-    std::vector<std::string> args = {input, "--trace", "-q", "-o", dir.file("out.wav")};
+Decoded decode(const StreamUnderTest& stream, const TempDir& dir, double seekSeconds) {
+    std::vector<std::string> args = {stream.path, "--trace", "-q", "-o", dir.file("out.wav")};
+    args.insert(args.end(), stream.hostArgs.begin(), stream.hostArgs.end());
     if (seekSeconds >= 0) {
         char seconds[32];
         snprintf(seconds, sizeof(seconds), "%.3f", seekSeconds);
@@ -222,7 +223,7 @@ void expectTimesFollowTheLandingPacket(const Timeline& t, const Decoded& d) {
 
 void expectTrueStampsAfterSeek(const StreamUnderTest& stream, const Timeline& t, const TempDir& dir,
                                double seekSeconds) {
-    const Decoded d = decode(stream.path, dir, seekSeconds);
+    const Decoded d = decode(stream, dir, seekSeconds);
     ASSERT_EQ(d.run.exitCode, 0) << d.run.err;
     ASSERT_FALSE(d.buffers.empty()) << d.run.out;
     const long long targetUs = std::llround(seekSeconds * 1e3) * 1000;
@@ -239,7 +240,7 @@ void expectTrueStampsAfterSeek(const StreamUnderTest& stream, const Timeline& t,
 }  // namespace
 
 void expectTrueStamps(const StreamUnderTest& stream, const TempDir& dir) {
-    const Decoded whole = decode(stream.path, dir, -1);
+    const Decoded whole = decode(stream, dir, -1);
     ASSERT_EQ(whole.run.exitCode, 0) << whole.run.err;
     Timeline t;
     std::string error;

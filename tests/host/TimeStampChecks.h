@@ -64,6 +64,7 @@ struct StreamUnderTest {
     Reference reference;
     std::vector<std::string> referenceArgs;  // shape the reference like the decoder's output
     Judgement judgement;
+    std::vector<std::string> hostArgs;  // more kzdecode options, e.g. {"--wavinfo", "inband"}
 };
 
 // Decodes the stream whole and with seeks to several points of it, and

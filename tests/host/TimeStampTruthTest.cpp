@@ -42,6 +42,7 @@ struct MadeStream {
     Reference reference;
     std::vector<std::string> referenceArgs;
     Judgement judgement;
+    std::vector<std::string> hostArgs;
 };
 
 void PrintTo(const MadeStream& s, std::ostream* os) { *os << s.name; }
@@ -59,7 +60,15 @@ MadeStream ffmpegWav(const char* name, int rate, int channels, int frames, const
             "",
             Reference::kSox,
             referenceArgs,
-            kBlocksStandAlone};
+            kBlocksStandAlone,
+            {}};
+}
+
+// The same stream with its format record as the track's first buffer.
+MadeStream inband(MadeStream stream) {
+    stream.name += "-inband";
+    stream.hostArgs = {"--wavinfo", "inband"};
+    return stream;
 }
 
 // 16-bit noise that sox encodes ("ima-adpcm", "ms-adpcm").
@@ -78,7 +87,7 @@ MadeStream ffmpegEncoded(const char* name, int rate, int channels, int frames,
                          Reference reference, Judgement judgement,
                          std::vector<std::string> referenceArgs = {}) {
     return {name,        rate,      channels,  frames,        "pcm_s16le", Encoder::kFfmpeg,
-            encoderArgs, extension, reference, referenceArgs, judgement};
+            encoderArgs, extension, reference, referenceArgs, judgement,   {}};
 }
 
 std::string make(const TempDir& dir, const MadeStream& stream, std::string* error) {
@@ -128,6 +137,9 @@ const MadeStream kMadeStreams[] = {
     ffmpegWav("ms-mono-ffmpeg", 22050, 1, kFrames22k, "adpcm_ms"),
     ffmpegWav("ms-stereo-ffmpeg", 32000, 2, kFrames32k, "adpcm_ms"),
     soxWav("ima-mono-sox", 22050, 1, kFrames22k, "ima-adpcm", kAsStereo),
+    // Mono IMA changes the format on the first read whether its record comes
+    // in the track format or as the track's first buffer.
+    inband(soxWav("ima-mono-sox", 22050, 1, kFrames22k, "ima-adpcm", kAsStereo)),
     soxWav("ima-stereo-sox", 44100, 2, kFrames44k, "ima-adpcm"),
     soxWav("ms-mono-sox", 22050, 1, kFrames22k, "ms-adpcm"),
     soxWav("ms-stereo-sox", 32000, 2, kFrames32k, "ms-adpcm"),
@@ -159,8 +171,8 @@ TEST_P(MadeStreams, AudioUnderEachStampIsTheReferenceAudioAtThatTime) {
     std::string error;
     const std::string path = make(dir, stream, &error);
     ASSERT_FALSE(path.empty()) << error;
-    kzhost_test::expectTrueStamps({path, stream.reference, stream.referenceArgs, stream.judgement},
-                                  dir);
+    kzhost_test::expectTrueStamps(
+        {path, stream.reference, stream.referenceArgs, stream.judgement, stream.hostArgs}, dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeStampTruth, MadeStreams, testing::ValuesIn(kMadeStreams),
@@ -204,8 +216,11 @@ TEST_P(CorpusStreams, AudioUnderEachStampIsTheReferenceAudioAtThatTime) {
     KZ_SKIP_WITHOUT_TOOL("ffprobe");
     KZ_SKIP_WITHOUT_TOOL("sox");
     TempDir dir;
-    kzhost_test::expectTrueStamps({kztest::corpusPath(relative), GetParam().reference,
-                                   GetParam().referenceArgs, GetParam().judgement},
+    kzhost_test::expectTrueStamps({kztest::corpusPath(relative),
+                                   GetParam().reference,
+                                   GetParam().referenceArgs,
+                                   GetParam().judgement,
+                                   {}},
                                   dir);
 }
 
