@@ -43,7 +43,12 @@ Decoded decode(const StreamUnderTest& stream, const TempDir& dir, double seekSec
     d.buffers = stampedBuffers(kztest::parseTrace(d.run.out), d.wav.channels);
     size_t traced = 0;
     for (const StampedBuffer& b : d.buffers) traced += b.frames;
-    EXPECT_EQ(traced * d.wav.channels, d.wav.samples.size()) << "the trace accounts for the file";
+    if (traced * d.wav.channels != d.wav.samples.size()) {
+        // Without the trace's account no buffer can be found in the file.
+        ADD_FAILURE() << "the trace holds " << traced << " frames of " << d.wav.channels
+                      << " channels, the file " << d.wav.samples.size() << " samples";
+        d.buffers.clear();
+    }
     return d;
 }
 
@@ -225,6 +230,8 @@ void expectTrueStampsAfterSeek(const StreamUnderTest& stream, const Timeline& t,
                                double seekSeconds) {
     const Decoded d = decode(stream, dir, seekSeconds);
     ASSERT_EQ(d.run.exitCode, 0) << d.run.err;
+    ASSERT_EQ(d.wav.channels, t.channels) << "the seek changed the output format";
+    ASSERT_EQ(d.wav.sampleRate, t.rate) << "the seek changed the output format";
     ASSERT_FALSE(d.buffers.empty()) << d.run.out;
     const long long targetUs = std::llround(seekSeconds * 1e3) * 1000;
     EXPECT_LE(d.buffers.front().timeUs, targetUs + t.toleranceUs)
