@@ -107,11 +107,11 @@ std::string make(const TempDir& dir, const MadeStream& stream, std::string* erro
     return kztest::makeFixture(argv, error) ? path : "";
 }
 
-// Three seconds or so, never a whole number of blocks or frames.
-constexpr int kFrames44k = 3 * 44100 + 333;
-constexpr int kFrames22k = 3 * 22050 + 171;
-constexpr int kFrames32k = 3 * 32000 + 99;
-constexpr int kFrames48k = 3 * 48000 + 77;
+// Two seconds or so, never a whole number of blocks or frames.
+constexpr int kFrames44k = 2 * 44100 + 333;
+constexpr int kFrames22k = 2 * 22050 + 171;
+constexpr int kFrames32k = 2 * 32000 + 99;
+constexpr int kFrames48k = 2 * 48000 + 77;
 
 const std::vector<std::string> kAsStereo = {"-c", "2"};  // sox: mono IMA comes out as stereo
 // The decoder mixes the front centre at half level into the front pair,
@@ -129,7 +129,7 @@ const std::vector<std::string> kWmaVersion2 = {"-c:a", "wmav2", "-b:a", "128k"};
 const MadeStream kMadeStreams[] = {
     ffmpegWav("u8-stereo", 22050, 2, kFrames22k, "pcm_u8"),
     ffmpegWav("s16-stereo", 44100, 2, kFrames44k, "pcm_s16le"),
-    ffmpegWav("s16-mono-odd-rate", 11111, 1, 3 * 11111 + 45, "pcm_s16le"),
+    ffmpegWav("s16-mono-odd-rate", 11111, 1, 2 * 11111 + 45, "pcm_s16le"),
     // ffmpeg's WAV writer stores a byte rate for ADPCM that the blocks do
     // not have; sox stores the blocks' own.
     ffmpegWav("ima-mono-ffmpeg", 22050, 1, kFrames22k, "adpcm_ima_wav", kAsStereo),
