@@ -29,4 +29,35 @@ inline void PrintTo(const WavRecipe& recipe, std::ostream* os) { *os << recipe.n
 
 std::string makeWav(const kztest::TempDir& dir, const WavRecipe& recipe, std::string* error);
 
+// One buffer with audio that a kzdecode --trace run handed out: its stamp
+// and where its frames sit in the run's -o file.
+struct StampedBuffer {
+    long long timeUs;
+    size_t firstFrame;
+    size_t frames;
+};
+// The buffers of the trace that hold audio, in order; reads that returned
+// no buffer and empty buffers are left out, as no audio lies under them.
+std::vector<StampedBuffer> stampedBuffers(const std::vector<kztest::TraceLine>& trace,
+                                          int channels);
+
+// One frame of ffmpeg's decode of a track: its presentation time (when it
+// has one) and its length in samples per channel.
+struct DecodedFrame {
+    bool timed;
+    long long timeUs;
+    long long samples;
+};
+
+// The first audio track of a file as ffprobe sees it through the given
+// input options: the times of its packets in demuxing order, the tick of
+// its time base and, when `decode` is set, the frames ffmpeg decodes.
+struct TrackTimeline {
+    std::vector<long long> packetTimesUs;
+    std::vector<DecodedFrame> frames;
+    double tickUs = 0;
+};
+bool probeTimeline(const std::string& path, const std::vector<std::string>& inputArgs, bool decode,
+                   TrackTimeline* timeline, std::string* error);
+
 }  // namespace kzhost_test
