@@ -92,7 +92,9 @@ status_t WMADecoder::start(MetaData*) {
     mSource->start(nullptr);
 
     mStarted = true;
-    mAnchorTimeUs = 0;
+    // The first payload's time is the base, as after a seek: a track need
+    // not start at 0.
+    mAnchorTimeUs = -1;
     mNumFramesOutput = 0;
     mCoreTimesPcm = false;
     mEndStatus = OK;
@@ -153,8 +155,9 @@ void WMADecoder::stampOutput(MediaBuffer* buffer) {
     const int32_t frameValues =
         static_cast<int32_t>(mExternal->samplesDecoded) * mExternal->numChannels;
     buffer->set_range(0, static_cast<size_t>(frameValues) * sizeof(int16_t));
-    buffer->meta_data()->setInt64(kKeyTime,
-                                  mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate);
+    // Until a payload has given a base, the output counts from 0.
+    const int64_t baseUs = mAnchorTimeUs == -1 ? 0 : mAnchorTimeUs;
+    buffer->meta_data()->setInt64(kKeyTime, baseUs + (mNumFramesOutput * 1000000) / mSampleRate);
     mNumFramesOutput += frameValues / mNumChannels;
 }
 
@@ -224,7 +227,8 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
         mExternal->inputTimed = timed ? 1 : 0;
         mExternal->inputTimeUs = timed ? timeUs : 0;
         if (timed) {
-            if (mAnchorTimeUs == -1) {
+            // The decoder information holds no audio: its time is no base.
+            if (mAnchorTimeUs == -1 && mDecoderInitialized == 1) {
                 mAnchorTimeUs = timeUs;
                 mNextResyncTimeUs = timeUs;
                 mNumFramesOutput = 0;

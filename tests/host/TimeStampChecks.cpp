@@ -119,10 +119,6 @@ void placeReference(const StreamUnderTest& stream, Timeline* t) {
     ASSERT_TRUE(probeTimeline(stream.path, {}, false, &host, &error)) << error;
     t->packetTimesUs = host.packetTimesUs;
     t->tickUs = host.tickUs;
-    if (stream.reference == Reference::kFfmpegFromFirstPacket) {
-        t->anchors = {{host.packetTimesUs.front(), 0}};
-        return;
-    }
     TrackTimeline decoded;
     ASSERT_TRUE(
         probeTimeline(stream.path, referenceInputArgs(stream.reference), true, &decoded, &error))
@@ -234,7 +230,7 @@ void expectTrueStampsAfterSeek(const StreamUnderTest& stream, const Timeline& t,
     ASSERT_EQ(d.wav.sampleRate, t.rate) << "the seek changed the output format";
     ASSERT_FALSE(d.buffers.empty()) << d.run.out;
     const long long targetUs = std::llround(seekSeconds * 1e3) * 1000;
-    EXPECT_LE(d.buffers.front().timeUs, targetUs + t.toleranceUs)
+    EXPECT_LE(d.buffers.front().timeUs, targetUs + t.toleranceUs + stream.judgement.startUpUs)
         << "the seek landed after the time asked for";
     if (stream.judgement.timesOnlyAfterSeek) {
         expectTimesFollowTheLandingPacket(t, d);

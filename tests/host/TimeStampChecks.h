@@ -19,12 +19,11 @@ namespace kzhost_test {
 enum class Reference {
     // WAV, by sox: frame n at n / rate, the data chunk's first frame at 0.
     kSox,
-    // WMA, by ffmpeg: its first sample at the first packet's time, the rest
-    // following without gaps. (ffmpeg's decoder drops its start-up samples
-    // and its frames then carry the times of later packets.)
-    kFfmpegFromFirstPacket,
-    // AAC in ADTS, by ffmpeg: each decoded frame at its own time, so a frame
-    // that decodes to nothing in both leaves no trace.
+    // AAC in ADTS and WMA, by ffmpeg: each decoded frame at its own time, so
+    // a frame that decodes to nothing in both leaves no trace. ffmpeg's WMA
+    // decoder drops two frames of start-up, so its first frame sits two
+    // frames after the first packet: there its audio lies on the container's
+    // timeline, as a video track muxed beside it shows.
     kFfmpegFrames,
     // AAC in MP4, by ffmpeg with the edit list ignored, so that the encoder's
     // priming unit is decoded too; each frame at its own time, moved onto
@@ -41,23 +40,27 @@ struct Judgement {
     int maxLsbAfterSeek;      // the same once a seek has restarted the codec
     int warmUpBuffers;        // buffers after a seek in which the codec's history restarts
     bool timesOnlyAfterSeek;  // after a seek the audio differs for long: check the times alone
+    // How much later than the landing packet the first audio after a seek
+    // may lie: a decoder that drops its start-up samples begins there.
+    long long startUpUs;
 };
 
 // Every WAV block stands alone, so the output is the reference's from the
 // first buffer after a seek.
-constexpr Judgement kBlocksStandAlone = {0, 0, 0, false};
+constexpr Judgement kBlocksStandAlone = {0, 0, 0, false, 0};
 // Lossy decoders overlap each frame with the one before; after a seek the
-// first frame lacks that history.
-constexpr Judgement kWma = {1, 1, 1, false};
-constexpr Judgement kAac = {2, 2, 1, false};
+// first frame lacks that history. The WMA core drops two frames of start-up
+// after a reset (at most 2 x 2048 samples at 32000 Hz, or 2 x 512 at 8000).
+constexpr Judgement kWma = {1, 1, 1, false, 128000};
+constexpr Judgement kAac = {2, 2, 1, false, 0};
 // AAC whose encoder substitutes noise for some bands: the decoder draws
 // that noise from a running random state, which a seek does not restore, so
 // after a seek those frames differ by a few dozen LSB (a misplaced buffer
 // of real audio differs by far more).
-constexpr Judgement kAacWithNoiseBands = {2, 32, 1, false};
+constexpr Judgement kAacWithNoiseBands = {2, 32, 1, false, 0};
 // HE-AAC v2 restarts its SBR and parametric-stereo state after a seek, so
 // its audio there differs from a continuous decode for seconds.
-constexpr Judgement kParametricStereo = {2, 0, 0, true};
+constexpr Judgement kParametricStereo = {2, 0, 0, true, 0};
 
 struct StreamUnderTest {
     std::string path;

@@ -149,10 +149,10 @@ const MadeStream kMadeStreams[] = {
                   kAac),
     ffmpegEncoded("aac-lc-5.1-m4a", 48000, 6, 2 * 48000 + 77, kAacLcSurround, ".m4a",
                   Reference::kFfmpegFramesUntrimmed, kAac, kFrontMix),
-    ffmpegEncoded("wma-v1", 44100, 2, kFrames44k, kWmaVersion1, ".wma",
-                  Reference::kFfmpegFromFirstPacket, kWma),
-    ffmpegEncoded("wma-v2", 44100, 2, kFrames44k, kWmaVersion2, ".wma",
-                  Reference::kFfmpegFromFirstPacket, kWma),
+    ffmpegEncoded("wma-v1", 44100, 2, kFrames44k, kWmaVersion1, ".wma", Reference::kFfmpegFrames,
+                  kWma),
+    ffmpegEncoded("wma-v2", 44100, 2, kFrames44k, kWmaVersion2, ".wma", Reference::kFfmpegFrames,
+                  kWma),
 };
 
 std::string rowName(std::string name) {
@@ -204,7 +204,7 @@ const CorpusStream kCorpusStreams[] = {
      {},
      kParametricStereo},
     {"he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac", Reference::kFfmpegFrames, {}, kParametricStereo},
-    {"wma-v2/elephant.asf", Reference::kFfmpegFromFirstPacket, {}, kWma},
+    {"wma-v2/elephant.asf", Reference::kFfmpegFrames, {}, kWma},
 };
 
 class CorpusStreams : public testing::TestWithParam<CorpusStream> {};
