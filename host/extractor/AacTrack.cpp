@@ -143,7 +143,7 @@ public:
         filter(timeUs, &out);
     }
 
-    void seeked() override {
+    void seeked(bool) override {
         mPending.clear();
         if (mAdtsFilter) av_bsf_flush(mAdtsFilter);
     }

@@ -139,7 +139,7 @@ std::unique_ptr<TrackPackager> createWmaProTrack(const TrackContext& track, std:
         return nullptr;
     }
     int32_t streamNumber = 0;
-    if (!findAsfAudioStreamNumber(track.path, kWmaProFormatTag, &streamNumber)) streamNumber = 0;
+    if (!findAsfAudioStreamNumber(track.input, kWmaProFormatTag, &streamNumber)) streamNumber = 0;
     return std::make_unique<WmaProTrack>(headerBytes(par), hasVideo(*track.format), streamNumber);
 }
 
