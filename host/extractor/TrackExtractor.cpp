@@ -50,12 +50,6 @@ void boundDemuxerAllocations() {
     std::call_once(bounded, [] { av_max_alloc(kLargestDemuxerAllocation); });
 }
 
-std::string secondsText(int64_t timeUs) {
-    char text[32];
-    snprintf(text, sizeof(text), "%.3f s", static_cast<double>(timeUs) / 1e6);
-    return text;
-}
-
 // What kzdecode decodes, for a refusal.
 const char kDecodedFormats[] =
     "kzdecode decodes WAV (PCM 8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro";

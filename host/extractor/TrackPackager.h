@@ -128,4 +128,13 @@ struct TrackPackagerRow {
 // and queues it: the common case of one buffer per packet.
 void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs);
 
+// "12.345 s", or "an unknown time" for kNoTime: times in messages.
+std::string secondsText(int64_t timeUs);
+
+// A codec record the extractor hands to a decoder (a configuration, a
+// decoder information record) may hold at most `bound` bytes, a bound set
+// far beyond any real one: a larger one is refused, before any decoder sees
+// it, with a one-line reason naming `what` in *error.
+bool codecRecordFits(size_t size, size_t bound, const char* what, std::string* error);
+
 }  // namespace kzhost

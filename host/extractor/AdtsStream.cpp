@@ -1,0 +1,59 @@
+#include "AdtsStream.h"
+
+#include <cstdio>
+
+namespace kzhost {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 7;
+constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
+                          24000, 22050, 16000, 12000, 11025, 8000};
+constexpr int kRateCount = static_cast<int>(sizeof(kRates) / sizeof(kRates[0]));
+const char* const kObjectTypeNames[] = {"Main", "LC", "SSR", "LTP"};
+
+}  // namespace
+
+bool operator==(const AdtsParams& a, const AdtsParams& b) {
+    return a.objectType == b.objectType && a.sampleRate == b.sampleRate &&
+           a.channelConfig == b.channelConfig;
+}
+
+bool adtsParamsOf(const uint8_t* data, size_t size, AdtsParams* params) {
+    if (data == nullptr || size < kHeaderBytes) return false;
+    // Sync word, then the layer, which is always 0.
+    if (data[0] != 0xFF || (data[1] & 0xF6) != 0xF0) return false;
+    const int rateIndex = (data[2] >> 2) & 0x0F;
+    const unsigned frameLength = ((data[3] & 0x03u) << 11) | (data[4] << 3) | (data[5] >> 5);
+    if (rateIndex >= kRateCount || frameLength < kHeaderBytes) return false;
+    params->objectType = (data[2] >> 6) + 1;
+    params->sampleRate = kRates[rateIndex];
+    params->channelConfig = ((data[2] & 0x01) << 2) | (data[3] >> 6);
+    return true;
+}
+
+std::string adtsParamsText(const AdtsParams& params) {
+    char text[64];
+    snprintf(text, sizeof(text), "%d Hz %d ch AAC %s", params.sampleRate, params.channelConfig,
+             kObjectTypeNames[(params.objectType - 1) & 3]);
+    return text;
+}
+
+AdtsVerdict adtsJudge(AdtsRun* run, const AdtsParams& frame) {
+    if (run->confirmed && frame == run->params) {
+        run->holding = false;  // a lone odd header between two good ones
+        return AdtsVerdict::kPass;
+    }
+    if (run->holding && frame == run->held) {
+        run->holding = false;
+        if (run->confirmed) return AdtsVerdict::kChanged;
+        run->confirmed = true;
+        run->params = frame;
+        return AdtsVerdict::kConfirmed;
+    }
+    run->holding = true;
+    run->held = frame;
+    return AdtsVerdict::kHold;
+}
+
+}  // namespace kzhost
