@@ -54,22 +54,16 @@ void boundDemuxerAllocations() {
 const char kDecodedFormats[] =
     "kzdecode decodes WAV (PCM 8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro";
 
-// The track in the user's terms: its codec, rate and channels, and for a
-// WAV file the format tag and bits the fmt chunk gives.
+// The track in the user's terms: its codec, rate, channels and container.
 std::string trackDescription(const AVFormatContext& format, const AVStream& stream) {
     const AVCodecParameters& par = *stream.codecpar;
-    std::string text = par.codec_id == AV_CODEC_ID_NONE
-                           ? std::string("audio of an unknown codec")
-                           : std::string(avcodec_get_name(par.codec_id)) + " audio";
-    char details[128];
-    if (strcmp(format.iformat->name, "wav") == 0) {
-        snprintf(details, sizeof(details), " (WAV format tag 0x%04X, %d bits, %d channels)",
-                 par.codec_tag, par.bits_per_coded_sample, par.ch_layout.nb_channels);
-    } else {
-        snprintf(details, sizeof(details), " (%d Hz, %d channels, in a %s file)", par.sample_rate,
-                 par.ch_layout.nb_channels, format.iformat->name);
-    }
-    return text + details;
+    const char* codec =
+        par.codec_id == AV_CODEC_ID_NONE ? "unknown" : avcodec_get_name(par.codec_id);
+    const int channels = par.ch_layout.nb_channels;
+    char text[160];
+    snprintf(text, sizeof(text), "%s audio at %d Hz, %d channel%s (%s container)", codec,
+             par.sample_rate, channels, channels == 1 ? "" : "s", format.iformat->name);
+    return text;
 }
 
 struct FormatCloser {

@@ -1,0 +1,331 @@
+// What the extractor reads and refuses: input opened once (a FIFO,
+// /dev/stdin), codecs kzdecode does not decode, hostile headers.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "EndToEnd.h"
+#include "TrackExtractor.h"
+
+namespace {
+
+using android::MediaBuffer;
+using android::MediaSource;
+using android::sp;
+using kzhost::HostOptions;
+using kzhost::TrackExtractor;
+using kztest::TempDir;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+bool encode(const std::vector<std::string>& options, const std::string& path) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error",   "-y",
+                                     "-f",     "lavfi",    "-i", "sine=d=2"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path);
+    std::string error;
+    EXPECT_TRUE(kztest::makeFixture(argv, &error)) << error;
+    return error.empty();
+}
+
+// Every buffer of the track, its bytes and time, with the first read
+// seeking to `seekUs` when that is not negative.
+struct Served {
+    std::vector<Bytes> buffers;
+    std::vector<int64_t> times;
+};
+
+Served serve(const std::string& path, int64_t seekUs = -1) {
+    Served served;
+    std::string error;
+    sp<TrackExtractor> track = TrackExtractor::open(path.c_str(), HostOptions(), &error);
+    EXPECT_NE(track, nullptr) << error;
+    if (track == nullptr) return served;
+    MediaSource::ReadOptions seek;
+    if (seekUs >= 0) seek.setSeekTo(seekUs);
+    MediaBuffer* buffer = nullptr;
+    while (track->read(&buffer, seekUs >= 0 && served.buffers.empty() ? &seek : nullptr) ==
+           android::OK) {
+        const uint8_t* p = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
+        served.buffers.emplace_back(p, p + buffer->range_length());
+        int64_t timeUs = -1;
+        buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
+        served.times.push_back(timeUs);
+        buffer->release();
+    }
+    EXPECT_EQ(track->failure(), "");
+    return served;
+}
+
+// Writes `bytes` into the write end of a pipe from another thread.
+std::thread feed(int fd, const Bytes& bytes) {
+    return std::thread([fd, &bytes] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0) break;
+            done += static_cast<size_t>(wrote);
+        }
+        close(fd);
+    });
+}
+
+class OneOpenTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        const std::string codec = GetParam();
+        mPath = mDir.file(codec == "wmav2" ? "in.wma" : "in.wav");
+        ASSERT_TRUE(encode({"-ac", "2", "-c:a", codec}, mPath));
+        mBytes = fileBytes(mPath);
+    }
+
+    TempDir mDir;
+    std::string mPath;
+    Bytes mBytes;
+};
+
+// Whether the payloads of `part` (all but its leading decoder information)
+// are those of `whole` from some buffer on, byte for byte and time for time.
+bool payloadsAreTailOf(const Served& part, const Served& whole) {
+    if (part.buffers.size() < 2 || part.buffers.size() > whole.buffers.size()) return false;
+    const size_t from = whole.buffers.size() - part.buffers.size() + 1;
+    return std::equal(part.buffers.begin() + 1, part.buffers.end(), whole.buffers.begin() + from) &&
+           std::equal(part.times.begin() + 1, part.times.end(), whole.times.begin() + from);
+}
+
+// A FIFO streams past once: the track it gives is the file's, byte for
+// byte and time for time. A WAV track seeks forward on it by reading; ASF
+// seeks by time only on input that seeks, so a WMA track stays where it
+// is, with its true times.
+TEST_P(OneOpenTest, FifoGivesTheFilesTrack) {
+    const std::string fifo = mDir.file("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (int64_t seekUs : {-1LL, 1200000LL}) {
+        SCOPED_TRACE(seekUs);
+        std::thread writer([&] {
+            std::ofstream out(fifo, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(mBytes.data()),
+                      static_cast<std::streamsize>(mBytes.size()));
+        });
+        const Served streamed = serve(fifo, seekUs);
+        writer.join();
+        const bool seeksOnAStream = strcmp(GetParam(), "wmav2") != 0 || seekUs < 0;
+        const Served whole = serve(mPath, seeksOnAStream ? seekUs : -1);
+        ASSERT_FALSE(whole.buffers.empty());
+        if (seeksOnAStream) {
+            EXPECT_TRUE(streamed.buffers == whole.buffers && streamed.times == whole.times);
+        } else {
+            EXPECT_TRUE(payloadsAreTailOf(streamed, whole));
+        }
+    }
+}
+
+TEST_P(OneOpenTest, StandardInputGivesTheFilesTrack) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(dup2(fds[0], 0), 0);
+    close(fds[0]);
+    std::thread writer = feed(fds[1], mBytes);
+    const Served streamed = serve("/dev/stdin");
+    writer.join();
+    dup2(savedStdin, 0);
+    close(savedStdin);
+    const Served whole = serve(mPath);
+    ASSERT_FALSE(whole.buffers.empty());
+    EXPECT_TRUE(streamed.buffers == whole.buffers && streamed.times == whole.times);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OneOpenTest,
+                         testing::Values("pcm_s16le", "adpcm_ima_wav", "wmav2"));
+
+struct RefusalCase {
+    const char* file;
+    std::vector<std::string> encode;
+    const char* what;  // how the refusal names the track
+};
+
+TEST(TrackRefusal, SaysWhatTheTrackIsAndWhatIsDecoded) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    const RefusalCase cases[] = {
+        {"x.mp3", {"-c:a", "libmp3lame"}, "mp3 audio at 44100 Hz, 1 channel (mp3 container)"},
+        {"x.flac", {"-c:a", "flac"}, "flac audio at 44100 Hz, 1 channel (flac container)"},
+        {"x.ogg", {"-c:a", "libvorbis"}, "vorbis audio at 44100 Hz, 1 channel (ogg container)"},
+    };
+    TempDir dir;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        ASSERT_TRUE(encode(c.encode, path));
+        std::string error;
+        EXPECT_EQ(TrackExtractor::open(path.c_str(), HostOptions(), &error), nullptr);
+        EXPECT_EQ(error, path + " holds " + c.what +
+                             ", which kzdecode does not decode; kzdecode decodes WAV (PCM "
+                             "8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro");
+    }
+    const std::string video = dir.file("video.mkv");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=d=0.2:s=32x32", "-c:v", "mjpeg", video},
+                                    &error))
+        << error;
+    EXPECT_EQ(TrackExtractor::open(video.c_str(), HostOptions(), &error), nullptr);
+    EXPECT_EQ(error, "no audio track in " + video);
+}
+
+Bytes le32(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A 1.7 KB WAV whose LIST chunk announces 2 GiB: refused at once, and
+// libavformat may allocate no more than the extractor's bound.
+TEST(HostileHeader, HugeListChunkIsRefused) {
+    const Bytes text(1500, 'x');
+    const Bytes fmt = joined(
+        {{'f', 'm', 't', ' '}, le32(16), {1, 0, 1, 0}, le32(8000), le32(16000), {2, 0, 16, 0}});
+    const Bytes list = joined({{'L', 'I', 'S', 'T'},
+                               le32(0x80000000u),
+                               {'I', 'N', 'F', 'O'},
+                               {'I', 'N', 'A', 'M'},
+                               le32(0x7FFFFF00u),
+                               text});
+    const Bytes data = joined({{'d', 'a', 't', 'a'}, le32(100), Bytes(100, 0)});
+    const Bytes body = joined({{'W', 'A', 'V', 'E'}, fmt, list, data});
+    TempDir dir;
+    const std::string path = dir.file("list.wav");
+    writeBytes(path,
+               joined({{'R', 'I', 'F', 'F'}, le32(static_cast<uint32_t>(body.size())), body}));
+
+    std::string error;
+    EXPECT_EQ(TrackExtractor::open(path.c_str(), HostOptions(), &error), nullptr);
+    EXPECT_EQ(error.rfind("cannot read " + path + ": ", 0), 0u) << error;
+    void* huge = av_malloc(size_t{65} << 20);
+    EXPECT_EQ(huge, nullptr) << "libavformat's allocations are not bounded";
+    av_free(huge);
+}
+
+// ISO boxes: a 32-bit size, the type, the body.
+size_t findBox(const Bytes& file, size_t from, size_t to, const char* type) {
+    while (from + 8 <= to) {
+        const size_t size = (size_t{file[from]} << 24) | (size_t{file[from + 1]} << 16) |
+                            (size_t{file[from + 2]} << 8) | file[from + 3];
+        if (size < 8 || from + size > to) return std::string::npos;
+        if (memcmp(&file[from + 4], type, 4) == 0) return from;
+        from += size;
+    }
+    return std::string::npos;
+}
+
+uint32_t be32At(const Bytes& file, size_t at) {
+    return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) |
+           (uint32_t{file[at + 2]} << 8) | file[at + 3];
+}
+
+void putBe32(Bytes* file, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*file)[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+Bytes descriptor(uint8_t tag, const Bytes& payload) {
+    const size_t n = payload.size();
+    return joined({{tag, static_cast<uint8_t>(0x80 | (n >> 21)),
+                    static_cast<uint8_t>(0x80 | ((n >> 14) & 0x7F)),
+                    static_cast<uint8_t>(0x80 | ((n >> 7) & 0x7F)), static_cast<uint8_t>(n & 0x7F)},
+                   payload});
+}
+
+// The MP4 file with its AAC track's AudioSpecificConfig replaced by
+// `config`; the sample table follows the moov box, so no offset moves.
+Bytes withAacConfig(const Bytes& mp4, const Bytes& config) {
+    Bytes file = mp4;
+    std::vector<size_t> parents;
+    size_t at = findBox(file, 0, file.size(), "moov");
+    size_t childFrom = 8;
+    for (const char* type : {"trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"}) {
+        if (at == std::string::npos) return {};
+        parents.push_back(at);
+        const size_t end = at + be32At(file, at);
+        at = findBox(file, at + childFrom, end, type);
+        childFrom = strcmp(type, "stsd") == 0 ? 16 : strcmp(type, "mp4a") == 0 ? 36 : 8;
+    }
+    if (at == std::string::npos) return {};
+    const Bytes decoderConfig = joined({{0x40, 0x15, 0, 0, 0}, Bytes(8, 0), descriptor(5, config)});
+    const Bytes es = joined({{0, 1, 0}, descriptor(4, decoderConfig), descriptor(6, {2})});
+    const Bytes esds = joined({le32(0), {'e', 's', 'd', 's', 0, 0, 0, 0}, descriptor(3, es)});
+    const uint32_t oldSize = be32At(file, at);
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+               file.begin() + static_cast<std::ptrdiff_t>(at + oldSize));
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), esds.begin(), esds.end());
+    putBe32(&file, at, static_cast<uint32_t>(esds.size()));
+    for (size_t parent : parents) {
+        putBe32(&file, parent, be32At(file, parent) + static_cast<uint32_t>(esds.size()) - oldSize);
+    }
+    return file;
+}
+
+// An AudioSpecificConfig of 4 MiB is refused before any decoder sees it; a
+// real one, carried the same way, still opens.
+TEST(HostileHeader, HugeAacConfigurationIsRefused) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    const std::string made = dir.file("made.m4a");
+    ASSERT_TRUE(encode({"-c:a", "aac"}, made));
+    const Bytes mp4 = fileBytes(made);
+
+    const Bytes real = {0x12, 0x08};  // AAC LC, 44100 Hz, mono
+    Bytes huge(4 << 20, 0);
+    huge[0] = 0x12;
+    huge[1] = 0x08;
+    for (const auto& [config, refused] :
+         {std::make_pair(real, false), std::make_pair(huge, true)}) {
+        SCOPED_TRACE(config.size());
+        const Bytes patched = withAacConfig(mp4, config);
+        ASSERT_FALSE(patched.empty());
+        const std::string path = dir.file("patched.m4a");
+        writeBytes(path, patched);
+        std::string error;
+        sp<TrackExtractor> track = TrackExtractor::open(path.c_str(), HostOptions(), &error);
+        if (!refused) {
+            EXPECT_NE(track, nullptr) << error;
+            continue;
+        }
+        EXPECT_EQ(track, nullptr);
+        EXPECT_EQ(error, path +
+                             ": the track's AAC configuration (AudioSpecificConfig) holds 4194304 "
+                             "bytes, far beyond any real one (at most 1024 are taken); the file is "
+                             "damaged or hostile");
+    }
+}
+
+}  // namespace
