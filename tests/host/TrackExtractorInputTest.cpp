@@ -1,9 +1,12 @@
 // What the extractor reads and refuses: input opened once (a FIFO,
 // /dev/stdin), codecs kzdecode does not decode, hostile headers.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -80,23 +83,24 @@ Served serve(const std::string& path, int64_t seekUs = -1) {
     return served;
 }
 
-// Writes `bytes` into the write end of a pipe from another thread.
-std::thread feed(int fd, const Bytes& bytes) {
-    return std::thread([fd, &bytes] {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-            if (wrote <= 0) break;
-            done += static_cast<size_t>(wrote);
-        }
-        close(fd);
-    });
+// Writes `bytes` into the write end of a pipe and closes it; stops early
+// when the reader has gone.
+void feed(int fd, const Bytes& bytes) {
+    size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<size_t>(wrote);
+    }
+    if (fd >= 0) close(fd);
 }
 
 class OneOpenTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        // A reader that gives up early must fail the test, not end it.
+        signal(SIGPIPE, SIG_IGN);
         const std::string codec = GetParam();
         mPath = mDir.file(codec == "wmav2" ? "in.wma" : "in.wav");
         ASSERT_TRUE(encode({"-ac", "2", "-c:a", codec}, mPath));
@@ -126,11 +130,8 @@ TEST_P(OneOpenTest, FifoGivesTheFilesTrack) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (int64_t seekUs : {-1LL, 1200000LL}) {
         SCOPED_TRACE(seekUs);
-        std::thread writer([&] {
-            std::ofstream out(fifo, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(mBytes.data()),
-                      static_cast<std::streamsize>(mBytes.size()));
-        });
+        // Opening blocks until the reader opens the other end.
+        std::thread writer([&] { feed(::open(fifo.c_str(), O_WRONLY), mBytes); });
         const Served streamed = serve(fifo, seekUs);
         writer.join();
         const bool seeksOnAStream = strcmp(GetParam(), "wmav2") != 0 || seekUs < 0;
@@ -151,7 +152,7 @@ TEST_P(OneOpenTest, StandardInputGivesTheFilesTrack) {
     ASSERT_GE(savedStdin, 0);
     ASSERT_EQ(dup2(fds[0], 0), 0);
     close(fds[0]);
-    std::thread writer = feed(fds[1], mBytes);
+    std::thread writer([&] { feed(fds[1], mBytes); });
     const Served streamed = serve("/dev/stdin");
     writer.join();
     dup2(savedStdin, 0);

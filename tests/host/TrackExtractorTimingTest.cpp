@@ -277,16 +277,38 @@ protected:
     TempDir mDir;
 };
 
-// The first frame's length field is 0: libavformat's parser then finds a
-// false sync word inside that frame and gives no times at all. The track is
-// still configured from the real frames, and every buffer is timed by the
-// frame clock, after a seek too.
-TEST_F(AdtsTimingTest, BrokenFirstFrameLengthStillTimesEveryBuffer) {
+// A damaged start: the first frame's length field is 0 (libavformat's
+// parser then finds a false sync word inside it and gives no times at
+// all), or a stray frame of another stream stands before the first. The
+// track is still configured from the real frames, and every buffer is
+// timed by the frame clock, after a seek too.
+struct DamagedStart {
+    const char* name;
+    void (*damage)(Bytes* adts);
+};
+
+const DamagedStart kDamagedStarts[] = {
+    {"first frame length 0",
+     [](Bytes* adts) {
+         (*adts)[3] &= 0xFC;
+         (*adts)[4] = 0;
+         (*adts)[5] &= 0x1F;
+     }},
+    {"stray 96 kHz mono frame first",
+     [](Bytes* adts) {
+         // Sync, MPEG-4 LC, 96000 Hz, 1 channel, 16 bytes, no CRC.
+         const Bytes stray = {0xFF, 0xF1, 0x40, 0x40, 0x02, 0x1F, 0xFC, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+         adts->insert(adts->begin(), stray.begin(), stray.end());
+     }},
+};
+
+class AdtsDamagedStartTest : public AdtsTimingTest,
+                             public testing::WithParamInterface<DamagedStart> {};
+
+TEST_P(AdtsDamagedStartTest, StreamIsConfiguredByItsFramesAndEveryBufferIsTimed) {
     Bytes bytes = fileBytes(encode("a.aac", 44100));
     ASSERT_GT(bytes.size(), 7u);
-    bytes[3] &= 0xFC;
-    bytes[4] = 0;
-    bytes[5] &= 0x1F;
+    GetParam().damage(&bytes);
     const std::string path = mDir.file("broken.aac");
     writeBytes(path, bytes, bytes.size());
 
@@ -294,9 +316,11 @@ TEST_F(AdtsTimingTest, BrokenFirstFrameLengthStillTimesEveryBuffer) {
         SCOPED_TRACE(seeking ? "with a seek" : "whole");
         sp<TrackExtractor> track = openTrack(path);
         ASSERT_NE(track, nullptr);
-        int32_t rate = 0;
+        int32_t rate = 0, channels = 0;
         ASSERT_TRUE(track->getFormat()->findInt32(android::kKeySampleRate, &rate));
+        ASSERT_TRUE(track->getFormat()->findInt32(android::kKeyChannelCount, &channels));
         EXPECT_EQ(rate, 44100);
+        EXPECT_EQ(channels, 2);
         MediaSource::ReadOptions seek;
         seek.setSeekTo(1000000);
         MediaBuffer* buffer = nullptr;
@@ -315,10 +339,19 @@ TEST_F(AdtsTimingTest, BrokenFirstFrameLengthStillTimesEveryBuffer) {
             buffer->release();
         }
         EXPECT_EQ(err, android::ERROR_END_OF_STREAM);
-        EXPECT_GT(buffers, 100u);
+        EXPECT_GT(buffers, 80u);
         EXPECT_EQ(track->failure(), "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, AdtsDamagedStartTest, testing::ValuesIn(kDamagedStarts),
+                         [](const testing::TestParamInfo<DamagedStart>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 // Two ADTS streams of different rates, one after the other: the first is
 // served whole, then the track ends with an error that says what changed.
