@@ -41,9 +41,10 @@ int firstAudioStream(const AVFormatContext* format) {
 
 // Any single allocation libavformat may make. A hostile header (a metadata
 // chunk announcing gigabytes) then fails at once instead of filling memory,
-// while the largest real ones (the sample index of an MP4 of a day's audio,
-// a few tens of megabytes) still fit.
-constexpr size_t kLargestDemuxerAllocation = 64u << 20;
+// while the largest real ones still fit: the sample index of an MP4 takes
+// 24 bytes a frame, 80 MB for a 21-hour recording at 44.1 kHz, so the
+// bound admits some 70 hours.
+constexpr size_t kLargestDemuxerAllocation = 256u << 20;
 
 void boundDemuxerAllocations() {
     static std::once_flag bounded;

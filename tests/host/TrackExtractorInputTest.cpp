@@ -232,9 +232,41 @@ TEST(HostileHeader, HugeListChunkIsRefused) {
     std::string error;
     EXPECT_EQ(TrackExtractor::open(path.c_str(), HostOptions(), &error), nullptr);
     EXPECT_EQ(error.rfind("cannot read " + path + ": ", 0), 0u) << error;
-    void* huge = av_malloc(size_t{65} << 20);
+    void* huge = av_malloc((size_t{256} << 20) + 1);
     EXPECT_EQ(huge, nullptr) << "libavformat's allocations are not bounded";
     av_free(huge);
+}
+
+// The bound on libavformat's allocations admits long real files: the
+// sample index of an MP4 of 3.3 million frames (21 hours at 44.1 kHz) takes
+// 80 MB. The frames here are silence at 8 kHz, a few bytes each.
+TEST(HostileHeader, LongRecordingStillOpensAndSeeks) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    const std::string minute = dir.file("minute.m4a");
+    const std::string path = dir.file("long.m4a");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(
+        {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t",
+         "60", "-b:a", "8k", "-c:a", "aac", minute},
+        &error))
+        << error;
+    ASSERT_TRUE(kztest::makeFixture({"ffmpeg", "-nostdin", "-v", "error", "-stream_loop", "7000",
+                                     "-i", minute, "-c", "copy", path},
+                                    &error))
+        << error;
+    sp<TrackExtractor> track = TrackExtractor::open(path.c_str(), HostOptions(), &error);
+    ASSERT_NE(track, nullptr) << error;
+    const int64_t targetUs = 400000LL * 1000000;
+    MediaSource::ReadOptions seek;
+    seek.setSeekTo(targetUs);
+    MediaBuffer* buffer = nullptr;
+    ASSERT_EQ(track->read(&buffer, &seek), android::OK);
+    int64_t timeUs = -1;
+    EXPECT_TRUE(buffer->meta_data()->findInt64(android::kKeyTime, &timeUs));
+    EXPECT_LE(timeUs, targetUs);
+    EXPECT_GT(timeUs, targetUs - 1000000);
+    buffer->release();
 }
 
 // ISO boxes: a 32-bit size, the type, the body.
