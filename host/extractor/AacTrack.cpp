@@ -117,7 +117,8 @@ public:
     bool takeConfigFromFilter(AVFormatContext* format, int streamIndex, std::string* error) {
         while (mConfig.empty() && av_read_frame(format, mPacket) >= 0) {
             if (mPacket->stream_index == streamIndex) {
-                adtsFrame(packetTimeUs(*mPacket, format->streams[streamIndex]), nullptr);
+                const int64_t timeUs = demuxerTimeUs(*mPacket, format->streams[streamIndex]);
+                adtsFrame(packetTimeUs(*mPacket, timeUs), nullptr);
             }
             av_packet_unref(mPacket);
         }
@@ -165,13 +166,26 @@ public:
         av_packet_unref(mHeld);
         mRun.holding = false;
         if (mAdtsFilter) av_bsf_flush(mAdtsFilter);
-        // Where a seek lands, only the demuxer's next time tells.
-        if (moved) mClockAnchorUs = kNoTime;
+        // Where a seek lands, only the demuxer's next time tells; and one
+        // that failed may still have dropped the packets the demuxer read
+        // ahead, so the frames counted no longer tell either.
+        (void)moved;
+        mClockAnchorUs = kNoTime;
     }
 
     void endOfStream(TrackOutput& out) override { queuePending(out); }
 
-    static int64_t packetTimeUs(const AVPacket& packet, const AVStream* stream) {
+    // An ADTS frame's time runs on the frame clock.
+    int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) override {
+        AdtsParams params;
+        if (mAdtsFilter == nullptr ||
+            !adtsParamsOf(packet.data, static_cast<size_t>(packet.size), &params)) {
+            return demuxerTimeUs;
+        }
+        return frameTimeUs(demuxerTimeUs, params.sampleRate);
+    }
+
+    static int64_t demuxerTimeUs(const AVPacket& packet, const AVStream* stream) {
         const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
         if (timestamp == AV_NOPTS_VALUE) return kNoTime;
         return av_rescale_q(timestamp, stream->time_base, {1, 1000000});
@@ -195,9 +209,9 @@ private:
         return mClockAnchorUs + av_rescale(samples, 1000000, sampleRate);
     }
 
-    // One ADTS frame from the demuxer, in mPacket: judged by its header,
-    // timed, and filtered, held back or dropped.
-    void adtsFrame(int64_t timeUs, TrackOutput* out) {
+    // One ADTS frame from the demuxer, in mPacket, at `frameTime`: judged
+    // by its header, and filtered, held back or dropped.
+    void adtsFrame(int64_t frameTime, TrackOutput* out) {
         AdtsParams params;
         if (!adtsParamsOf(mPacket->data, static_cast<size_t>(mPacket->size), &params)) {
             // Not a frame a decoder could take (the demuxer's parser lost
@@ -206,7 +220,6 @@ private:
             av_packet_unref(mPacket);
             return;
         }
-        const int64_t frameTime = frameTimeUs(timeUs, params.sampleRate);
         const AdtsParams before = mRun.params;
         switch (adtsJudge(&mRun, params)) {
             case AdtsVerdict::kHold:

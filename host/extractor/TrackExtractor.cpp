@@ -190,6 +190,9 @@ TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatConte
       mSeeked(false),
       mEnded(false),
       mEndStatus(android::ERROR_END_OF_STREAM),
+      mHeldPacket(av_packet_alloc()),
+      mHeldTimeUs(kNoTime),
+      mSkipUntilUs(kNoTime),
       mNextPacketUs(kNoTime),
       mLastTimeUs(0),
       mSeekTimeUs(0) {}
@@ -198,6 +201,7 @@ TrackExtractor::~TrackExtractor() {
     dropQueued();
     mPackager.reset();
     av_packet_free(&mPacket);
+    av_packet_free(&mHeldPacket);
     avformat_close_input(&mFormatContext);
 }
 
@@ -267,12 +271,19 @@ void TrackExtractor::seekTo(int64_t timeUs) {
     mEnded = false;
     mEndStatus = android::ERROR_END_OF_STREAM;
     SeekOutcome outcome = mPackager->seek(timeUs);
-    if (outcome == SeekOutcome::kByTime) outcome = seekByTime(timeUs);
+    const bool byTime = outcome == SeekOutcome::kByTime;
+    if (byTime) outcome = seekByTime(timeUs);
     if (outcome == SeekOutcome::kPastEnd) {
         mEnded = true;
         return;
     }
     if (outcome == SeekOutcome::kMoved) mNextPacketUs = kNoTime;
+    // Input that cannot be repositioned (a pipe, a stream without an
+    // index) is read on to the asked time, and so is a seek by time, which
+    // may land well before it (on an index point, or where a demuxer that
+    // could not move stayed while reporting success).
+    av_packet_unref(mHeldPacket);
+    mSkipUntilUs = byTime || outcome == SeekOutcome::kStayed ? timeUs : kNoTime;
     mPackager->seeked(outcome == SeekOutcome::kMoved);
 }
 
@@ -298,18 +309,49 @@ void TrackExtractor::demuxerFailed(int err) {
              " failed after " + secondsText(mLastTimeUs) + ": " + avError(err));
 }
 
+bool TrackExtractor::skippedForward(int64_t timeUs) {
+    if (timeUs == kNoTime) {
+        endTrack("cannot seek to " + secondsText(mSkipUntilUs) +
+                 ": the input cannot be repositioned there, and its audio carries no times to "
+                 "find that point by reading on");
+        return true;
+    }
+    if (timeUs <= mSkipUntilUs) {
+        // The latest packet that starts at or before the asked time holds it.
+        av_packet_unref(mHeldPacket);
+        av_packet_move_ref(mHeldPacket, mPacket);
+        mHeldTimeUs = timeUs;
+        return true;
+    }
+    mSkipUntilUs = kNoTime;
+    if (mHeldPacket->data != nullptr) {
+        mPackager->packetToBuffers(*mHeldPacket, mHeldTimeUs, *this);
+        av_packet_unref(mHeldPacket);
+    }
+    return false;
+}
+
 status_t TrackExtractor::fill() {
     while (mQueueCount == 0) {
         if (mEnded) return mEndStatus;
         int err = av_read_frame(mFormatContext, mPacket);
         if (err < 0) {
             mEnded = true;
+            // A seek read on past the last packet lands on the last one.
+            if (mHeldPacket->data != nullptr) {
+                mPackager->packetToBuffers(*mHeldPacket, mHeldTimeUs, *this);
+                av_packet_unref(mHeldPacket);
+            }
+            mSkipUntilUs = kNoTime;
             mPackager->endOfStream(*this);
             if (err != AVERROR_EOF) demuxerFailed(err);
             continue;
         }
         if (mPacket->stream_index == mStreamIndex) {
-            mPackager->packetToBuffers(*mPacket, packetTimeUs(*mPacket), *this);
+            const int64_t timeUs = mPackager->packetTimeUs(*mPacket, packetTimeUs(*mPacket));
+            if (mSkipUntilUs == kNoTime || !skippedForward(timeUs)) {
+                mPackager->packetToBuffers(*mPacket, timeUs, *this);
+            }
         }
         av_packet_unref(mPacket);
     }

@@ -70,6 +70,9 @@ private:
     // Reads packets until a buffer is queued; the status ends the track.
     android::status_t fill();
     void demuxerFailed(int err);
+    // While a seek is made by reading on: whether the packet in mPacket at
+    // `timeUs` was held back or dropped rather than served.
+    bool skippedForward(int64_t timeUs);
     // The packet's presentation time, or where the packets before it end.
     int64_t packetTimeUs(const AVPacket& packet);
 
@@ -94,6 +97,11 @@ private:
     // What reads answer once the track has ended: end of stream, or a
     // failure when the track was ended on purpose.
     android::status_t mEndStatus;
+    // A seek made by reading on: the asked time (kNoTime when none is under
+    // way) and the latest packet at or before it.
+    AVPacket* mHeldPacket;
+    int64_t mHeldTimeUs;
+    int64_t mSkipUntilUs;
     // The time the last packet's duration reaches, kNoTime when unknown.
     int64_t mNextPacketUs;
     // The time of the last packet that had one, and of the last seek, for

@@ -28,9 +28,10 @@
 // 6. `packetToBuffers` turns one demuxed packet of the track into zero or
 //    more queued buffers. Take each from `out.acquire(bytes)` (a pooled
 //    buffer with its range [0, bytes) and empty metadata), fill it, set its
-//    range and kKeyTime (microseconds) and `out.queue` it. `timeUs` is the
-//    packet's presentation time, or the time the packets before it reach
-//    when it has none, or kNoTime when neither is known. After a seek every
+//    range and kKeyTime (microseconds) and `out.queue` it. `timeUs` is what
+//    `packetTimeUs` said: the packet's presentation time, or the time the
+//    packets before it reach when it has none, or kNoTime when neither is
+//    known. After a seek every
 //    payload buffer must carry a time; one without ends the track.
 //    `out.endTrack(why)` ends the track early with an error status, for a
 //    stream that changes mid-way or a packet the packager cannot serve.
@@ -106,6 +107,13 @@ public:
     virtual const char* decoderName() const = 0;
     virtual void describe(android::MetaData* format) = 0;
     virtual void start(TrackOutput& out) { (void)out; }
+    // The time of the packet's audio: the demuxer's (`demuxerTimeUs`, which
+    // may be kNoTime), or that of a clock the packager keeps itself. Called
+    // once for every packet, also for packets a seek reads past.
+    virtual int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) {
+        (void)packet;
+        return demuxerTimeUs;
+    }
     virtual void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) = 0;
     virtual SeekOutcome seek(int64_t timeUs) {
         (void)timeUs;

@@ -61,12 +61,16 @@ public:
         }
     }
 
-    void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
+    // The time of the block the packet starts with.
+    int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) override {
         const uint64_t position =
             packet.pos >= 0 ? static_cast<uint64_t>(packet.pos) : mNextPosition;
         mNextPosition = position + static_cast<uint64_t>(packet.size);
-        const int64_t time = mTimed ? wavTimeAt(mGeometry, position) : timeUs;
-        queueCopy(out, packet.data, static_cast<size_t>(packet.size), time);
+        return mTimed ? wavTimeAt(mGeometry, position) : demuxerTimeUs;
+    }
+
+    void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
+        queueCopy(out, packet.data, static_cast<size_t>(packet.size), timeUs);
     }
 
     SeekOutcome seek(int64_t timeUs) override {

@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -112,19 +111,8 @@ protected:
     Bytes mBytes;
 };
 
-// Whether the payloads of `part` (all but its leading decoder information)
-// are those of `whole` from some buffer on, byte for byte and time for time.
-bool payloadsAreTailOf(const Served& part, const Served& whole) {
-    if (part.buffers.size() < 2 || part.buffers.size() > whole.buffers.size()) return false;
-    const size_t from = whole.buffers.size() - part.buffers.size() + 1;
-    return std::equal(part.buffers.begin() + 1, part.buffers.end(), whole.buffers.begin() + from) &&
-           std::equal(part.times.begin() + 1, part.times.end(), whole.times.begin() + from);
-}
-
 // A FIFO streams past once: the track it gives is the file's, byte for
-// byte and time for time. A WAV track seeks forward on it by reading; ASF
-// seeks by time only on input that seeks, so a WMA track stays where it
-// is, with its true times.
+// byte and time for time, also after a seek, which reads on to the time.
 TEST_P(OneOpenTest, FifoGivesTheFilesTrack) {
     const std::string fifo = mDir.file("in.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -134,14 +122,9 @@ TEST_P(OneOpenTest, FifoGivesTheFilesTrack) {
         std::thread writer([&] { feed(::open(fifo.c_str(), O_WRONLY), mBytes); });
         const Served streamed = serve(fifo, seekUs);
         writer.join();
-        const bool seeksOnAStream = strcmp(GetParam(), "wmav2") != 0 || seekUs < 0;
-        const Served whole = serve(mPath, seeksOnAStream ? seekUs : -1);
+        const Served whole = serve(mPath, seekUs);
         ASSERT_FALSE(whole.buffers.empty());
-        if (seeksOnAStream) {
-            EXPECT_TRUE(streamed.buffers == whole.buffers && streamed.times == whole.times);
-        } else {
-            EXPECT_TRUE(payloadsAreTailOf(streamed, whole));
-        }
+        EXPECT_TRUE(streamed.buffers == whole.buffers && streamed.times == whole.times);
     }
 }
 

@@ -281,10 +281,14 @@ protected:
 // parser then finds a false sync word inside it and gives no times at
 // all), or a stray frame of another stream stands before the first. The
 // track is still configured from the real frames, and every buffer is
-// timed by the frame clock, after a seek too.
+// timed, by the frame clock where libavformat gives no time. A seek in a
+// stream without times ends the track with a reason instead of handing
+// out untimed buffers.
 struct DamagedStart {
     const char* name;
     void (*damage)(Bytes* adts);
+    // Whether libavformat still times the frames (and so can seek).
+    bool demuxerTimes;
 };
 
 const DamagedStart kDamagedStarts[] = {
@@ -293,13 +297,15 @@ const DamagedStart kDamagedStarts[] = {
          (*adts)[3] &= 0xFC;
          (*adts)[4] = 0;
          (*adts)[5] &= 0x1F;
-     }},
+     },
+     false},
     {"stray 96 kHz mono frame first",
      [](Bytes* adts) {
          // Sync, MPEG-4 LC, 96000 Hz, 1 channel, 16 bytes, no CRC.
          const Bytes stray = {0xFF, 0xF1, 0x40, 0x40, 0x02, 0x1F, 0xFC, 0, 0, 0, 0, 0, 0, 0, 0, 0};
          adts->insert(adts->begin(), stray.begin(), stray.end());
-     }},
+     },
+     true},
 };
 
 class AdtsDamagedStartTest : public AdtsTimingTest,
@@ -325,11 +331,13 @@ TEST_P(AdtsDamagedStartTest, StreamIsConfiguredByItsFramesAndEveryBufferIsTimed)
         seek.setSeekTo(1000000);
         MediaBuffer* buffer = nullptr;
         int64_t lastUs = -1;
+        int64_t firstUs = -1;
         size_t buffers = 0;
         android::status_t err;
         while ((err = track->read(&buffer, seeking && buffers == 0 ? &seek : nullptr)) ==
                android::OK) {
             const int64_t timeUs = timeOf(buffer);
+            if (buffers == 0) firstUs = timeUs;
             // One 1024-sample frame after the other.
             if (lastUs >= 0) {
                 EXPECT_NEAR(timeUs - lastUs, 23220, 1);
@@ -338,9 +346,22 @@ TEST_P(AdtsDamagedStartTest, StreamIsConfiguredByItsFramesAndEveryBufferIsTimed)
             ++buffers;
             buffer->release();
         }
+        if (seeking && !GetParam().demuxerTimes) {
+            // Nothing tells where 1 s is: the track says so and hands out
+            // nothing untimed.
+            EXPECT_EQ(err, android::UNKNOWN_ERROR);
+            EXPECT_EQ(buffers, 0u);
+            EXPECT_EQ(track->failure(),
+                      "cannot seek to 1.000 s: the input cannot be repositioned there, and its "
+                      "audio carries no times to find that point by reading on");
+            continue;
+        }
         EXPECT_EQ(err, android::ERROR_END_OF_STREAM);
         EXPECT_GT(buffers, 80u);
         EXPECT_EQ(track->failure(), "");
+        if (seeking) {
+            EXPECT_EQ(firstUs, 998458);  // the frame that holds 1 s
+        }
     }
 }
 
