@@ -15,10 +15,10 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "EndToEnd.h"
+#include "FileBytes.h"
 #include "TrackExtractor.h"
 
 namespace {
@@ -30,18 +30,9 @@ using kzhost::HostOptions;
 using kzhost::TrackExtractor;
 using kztest::TempDir;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using kzhost_test::Bytes;
+using kzhost_test::fileBytes;
+using kzhost_test::writeBytes;
 
 bool encode(const std::vector<std::string>& options, const std::string& path) {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error",   "-y",

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "EndToEnd.h"
+#include "FileBytes.h"
 #include "InputStream.h"
 #include "KzAudioDecoder.h"
 #include "RiffFormat.h"
@@ -24,17 +24,9 @@ using kzhost::HostOptions;
 using kzhost::TrackExtractor;
 using kztest::TempDir;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes, size_t size) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
-}
+using kzhost_test::Bytes;
+using kzhost_test::fileBytes;
+using kzhost_test::writeBytes;
 
 sp<TrackExtractor> openTrack(const std::string& path) {
     std::string error;
