@@ -154,6 +154,7 @@ public:
     void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
         queuePending(out);
         if (mAdtsFilter == nullptr) {
+            if (configurationChanged(packet, timeUs, out)) return;
             queueCopy(out, packet.data, static_cast<size_t>(packet.size), timeUs);
             return;
         }
@@ -196,6 +197,28 @@ private:
         std::vector<uint8_t> bytes;
         int64_t timeUs;
     };
+
+    // An MP4 track with more than one sample description: libavformat hands
+    // the new configuration along with the first packet it applies to. A
+    // decoder is configured once, so the track ends there.
+    bool configurationChanged(const AVPacket& packet, int64_t timeUs, TrackOutput& out) {
+        size_t size = 0;
+        const uint8_t* config = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+        if (config == nullptr ||
+            (size == mConfig.size() && memcmp(config, mConfig.data(), size) == 0)) {
+            return false;
+        }
+        AdtsParams before, after;
+        std::string change = "the AAC configuration changes";
+        if (aacConfigParams(mConfig.data(), mConfig.size(), &before) &&
+            aacConfigParams(config, size, &after)) {
+            change = "the stream changes from " + adtsParamsText(before) + " to " +
+                     adtsParamsText(after);
+        }
+        out.endTrack(change + " at " + secondsText(timeUs) +
+                     "; a track is decoded with one configuration");
+        return true;
+    }
 
     // The time of an ADTS frame: the demuxer's when it gives one, else the
     // last time it gave plus the frames seen since, 1024 samples each.

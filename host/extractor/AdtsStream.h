@@ -8,7 +8,7 @@ namespace kzhost {
 
 // What an ADTS frame header says a decoder is configured with.
 struct AdtsParams {
-    int objectType;  // 1 Main, 2 LC, 3 SSR, 4 LTP
+    int objectType;  // 1 Main, 2 LC, 3 SSR, 4 LTP (and more in a configuration)
     int sampleRate;
     int channelConfig;
 };
@@ -20,6 +20,10 @@ inline bool operator!=(const AdtsParams& a, const AdtsParams& b) { return !(a ==
 // not start with a header a decoder could be configured by (no sync word,
 // a reserved rate index, a frame length shorter than its header).
 bool adtsParamsOf(const uint8_t* data, size_t size, AdtsParams* params);
+
+// Reads the object type, rate and channel configuration at the start of an
+// AudioSpecificConfig. False when it is too short or names a reserved rate.
+bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params);
 
 // "44100 Hz 2 ch AAC LC", for messages.
 std::string adtsParamsText(const AdtsParams& params);

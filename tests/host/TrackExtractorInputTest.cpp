@@ -19,6 +19,7 @@ extern "C" {
 
 #include "EndToEnd.h"
 #include "FileBytes.h"
+#include "Mp4Boxes.h"
 #include "TrackExtractor.h"
 
 namespace {
@@ -32,6 +33,7 @@ using kztest::TempDir;
 
 using kzhost_test::Bytes;
 using kzhost_test::fileBytes;
+using kzhost_test::joined;
 using kzhost_test::writeBytes;
 
 bool encode(const std::vector<std::string>& options, const std::string& path) {
@@ -178,12 +180,6 @@ Bytes le32(uint32_t v) {
             static_cast<uint8_t>(v >> 24)};
 }
 
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // A 1.7 KB WAV whose LIST chunk announces 2 GiB: refused at once, and
 // libavformat may allocate no more than the extractor's bound.
 TEST(HostileHeader, HugeListChunkIsRefused) {
@@ -243,62 +239,12 @@ TEST(HostileHeader, LongRecordingStillOpensAndSeeks) {
     buffer->release();
 }
 
-// ISO boxes: a 32-bit size, the type, the body.
-size_t findBox(const Bytes& file, size_t from, size_t to, const char* type) {
-    while (from + 8 <= to) {
-        const size_t size = (size_t{file[from]} << 24) | (size_t{file[from + 1]} << 16) |
-                            (size_t{file[from + 2]} << 8) | file[from + 3];
-        if (size < 8 || from + size > to) return std::string::npos;
-        if (memcmp(&file[from + 4], type, 4) == 0) return from;
-        from += size;
-    }
-    return std::string::npos;
-}
-
-uint32_t be32At(const Bytes& file, size_t at) {
-    return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) |
-           (uint32_t{file[at + 2]} << 8) | file[at + 3];
-}
-
-void putBe32(Bytes* file, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) (*file)[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-Bytes descriptor(uint8_t tag, const Bytes& payload) {
-    const size_t n = payload.size();
-    return joined({{tag, static_cast<uint8_t>(0x80 | (n >> 21)),
-                    static_cast<uint8_t>(0x80 | ((n >> 14) & 0x7F)),
-                    static_cast<uint8_t>(0x80 | ((n >> 7) & 0x7F)), static_cast<uint8_t>(n & 0x7F)},
-                   payload});
-}
-
 // The MP4 file with its AAC track's AudioSpecificConfig replaced by
-// `config`; the sample table follows the moov box, so no offset moves.
+// `config`.
 Bytes withAacConfig(const Bytes& mp4, const Bytes& config) {
-    Bytes file = mp4;
-    std::vector<size_t> parents;
-    size_t at = findBox(file, 0, file.size(), "moov");
-    size_t childFrom = 8;
-    for (const char* type : {"trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"}) {
-        if (at == std::string::npos) return {};
-        parents.push_back(at);
-        const size_t end = at + be32At(file, at);
-        at = findBox(file, at + childFrom, end, type);
-        childFrom = strcmp(type, "stsd") == 0 ? 16 : strcmp(type, "mp4a") == 0 ? 36 : 8;
-    }
-    if (at == std::string::npos) return {};
-    const Bytes decoderConfig = joined({{0x40, 0x15, 0, 0, 0}, Bytes(8, 0), descriptor(5, config)});
-    const Bytes es = joined({{0, 1, 0}, descriptor(4, decoderConfig), descriptor(6, {2})});
-    const Bytes esds = joined({le32(0), {'e', 's', 'd', 's', 0, 0, 0, 0}, descriptor(3, es)});
-    const uint32_t oldSize = be32At(file, at);
-    file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
-               file.begin() + static_cast<std::ptrdiff_t>(at + oldSize));
-    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), esds.begin(), esds.end());
-    putBe32(&file, at, static_cast<uint32_t>(esds.size()));
-    for (size_t parent : parents) {
-        putBe32(&file, parent, be32At(file, parent) + static_cast<uint32_t>(esds.size()) - oldSize);
-    }
-    return file;
+    return kzhost_test::replaceBox(mp4,
+                                   {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a", "esds"},
+                                   kzhost_test::esdsBox(config));
 }
 
 // An AudioSpecificConfig of 4 MiB is refused before any decoder sees it; a

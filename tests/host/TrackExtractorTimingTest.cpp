@@ -11,6 +11,7 @@
 #include "FileBytes.h"
 #include "InputStream.h"
 #include "KzAudioDecoder.h"
+#include "Mp4Boxes.h"
 #include "RiffFormat.h"
 #include "TrackExtractor.h"
 #include "WavGeometry.h"
@@ -399,6 +400,77 @@ TEST_F(AdtsTimingTest, ChangeOfRateEndsTheTrackWithAReason) {
              (lastUs + 23220) / 1e6);
     EXPECT_EQ(track->failure(), expected);
     EXPECT_EQ(track->read(&buffer), android::UNKNOWN_ERROR);
+}
+
+// An MP4 track whose second half has a sample description of its own, at
+// 22050 Hz: the first half is served, then the track ends with what
+// changed and when.
+TEST(Mp4ConfigurationChange, SecondSampleDescriptionEndsTheTrack) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    using kzhost_test::be32;
+    using kzhost_test::be32At;
+    using kzhost_test::box;
+    using kzhost_test::joined;
+    TempDir dir;
+    const std::string made = dir.file("made.m4a");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=d=4", "-ac", "1", "-c:a", "aac", made},
+                                    &error))
+        << error;
+    Bytes mp4 = fileBytes(made);
+    std::vector<size_t> parents;
+    const size_t stsz =
+        kzhost_test::boxAt(mp4, {"moov", "trak", "mdia", "minf", "stbl", "stsz"}, &parents);
+    const size_t stco =
+        kzhost_test::boxAt(mp4, {"moov", "trak", "mdia", "minf", "stbl", "stco"}, &parents);
+    const size_t mp4a =
+        kzhost_test::boxAt(mp4, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4a"}, &parents);
+    ASSERT_NE(stsz, std::string::npos);
+    ASSERT_NE(stco, std::string::npos);
+    ASSERT_NE(mp4a, std::string::npos);
+    ASSERT_EQ(be32At(mp4, stco + 12), 1u) << "one chunk of samples";
+    const uint32_t samples = be32At(mp4, stsz + 16);
+    const uint32_t half = samples / 2;
+    uint32_t firstHalfBytes = 0;
+    for (uint32_t i = 0; i < half; ++i) firstHalfBytes += be32At(mp4, stsz + 20 + 4 * i);
+    const uint32_t chunk = be32At(mp4, stco + 16);
+
+    // The second description: the same entry, configured for 22050 Hz.
+    const Bytes first = kzhost_test::boxBytes(mp4, mp4a);
+    const Bytes second =
+        kzhost_test::replaceBox(first, {"mp4a", "esds"}, kzhost_test::esdsBox({0x13, 0x88}));
+    const Bytes none = {0, 0, 0, 0};  // version and flags
+    mp4 = kzhost_test::replaceBox(mp4, {"moov", "trak", "mdia", "minf", "stbl", "stsd"},
+                                  box("stsd", joined({none, be32(2), first, second})));
+    mp4 = kzhost_test::replaceBox(mp4, {"moov", "trak", "mdia", "minf", "stbl", "stsc"},
+                                  box("stsc", joined({none, be32(2), be32(1), be32(half), be32(1),
+                                                      be32(2), be32(samples - half), be32(2)})));
+    mp4 = kzhost_test::replaceBox(
+        mp4, {"moov", "trak", "mdia", "minf", "stbl", "stco"},
+        box("stco", joined({none, be32(2), be32(chunk), be32(chunk + firstHalfBytes)})));
+    const std::string path = dir.file("two.m4a");
+    writeBytes(path, mp4);
+
+    sp<TrackExtractor> track = openTrack(path);
+    ASSERT_NE(track, nullptr);
+    MediaBuffer* buffer = nullptr;
+    uint32_t served = 0;
+    int64_t lastUs = 0;
+    android::status_t err;
+    while ((err = track->read(&buffer)) == android::OK) {
+        ++served;
+        lastUs = timeOf(buffer);
+        buffer->release();
+    }
+    EXPECT_EQ(err, android::UNKNOWN_ERROR);
+    EXPECT_EQ(served, half);
+    char expected[160];
+    snprintf(expected, sizeof(expected),
+             "the stream changes from 44100 Hz 1 ch AAC LC to 22050 Hz 1 ch AAC LC at %.3f s; a "
+             "track is decoded with one configuration",
+             (lastUs + 23220) / 1e6);
+    EXPECT_EQ(track->failure(), expected);
 }
 
 }  // namespace
