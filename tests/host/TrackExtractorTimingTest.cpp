@@ -252,6 +252,16 @@ TEST(WavTruncatedSeekSweep, EveryBufferAfterTheSeekIsTimed) {
     }
 }
 
+// What the track says when its stream changes from 44100 Hz to 22050 Hz.
+std::string changeText(int channels, int64_t atUs) {
+    char text[160];
+    snprintf(text, sizeof(text),
+             "the stream changes from 44100 Hz %d ch AAC LC to 22050 Hz %d ch AAC LC at %.3f s; a "
+             "track is decoded with one configuration",
+             channels, channels, static_cast<double>(atUs) / 1e6);
+    return text;
+}
+
 class AdtsTimingTest : public testing::Test {
 protected:
     void SetUp() override { KZ_SKIP_WITHOUT_TOOL("ffmpeg"); }
@@ -393,12 +403,8 @@ TEST_F(AdtsTimingTest, ChangeOfRateEndsTheTrackWithAReason) {
     // The first stream's frames, headers off: most of its bytes.
     EXPECT_GT(payloadBytes, firstBytes * 9 / 10);
     EXPECT_LT(payloadBytes, firstBytes);
-    char expected[160];
-    snprintf(expected, sizeof(expected),
-             "the stream changes from 44100 Hz 2 ch AAC LC to 22050 Hz 2 ch AAC LC at %.3f s; a "
-             "track is decoded with one configuration",
-             (lastUs + 23220) / 1e6);
-    EXPECT_EQ(track->failure(), expected);
+    // The change is at the first frame of the second stream.
+    EXPECT_EQ(track->failure(), changeText(2, lastUs + 23220));
     EXPECT_EQ(track->read(&buffer), android::UNKNOWN_ERROR);
 }
 
@@ -465,12 +471,7 @@ TEST(Mp4ConfigurationChange, SecondSampleDescriptionEndsTheTrack) {
     }
     EXPECT_EQ(err, android::UNKNOWN_ERROR);
     EXPECT_EQ(served, half);
-    char expected[160];
-    snprintf(expected, sizeof(expected),
-             "the stream changes from 44100 Hz 1 ch AAC LC to 22050 Hz 1 ch AAC LC at %.3f s; a "
-             "track is decoded with one configuration",
-             (lastUs + 23220) / 1e6);
-    EXPECT_EQ(track->failure(), expected);
+    EXPECT_EQ(track->failure(), changeText(1, lastUs + 23220));
 }
 
 }  // namespace
