@@ -10,9 +10,11 @@ extern "C" {
 }
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "AdtsStream.h"
 #include "TrackPackagers.h"
 #include "framework/MetaData.h"
 
@@ -33,6 +35,11 @@ constexpr uint8_t kObjectTypeMpeg4Audio = 0x40;
 constexpr uint8_t kStreamTypeAudio = (0x05 << 2) | 0x01;
 // The SL packet header predefined for MP4 files.
 constexpr uint8_t kSlPredefinedMp4 = 0x02;
+
+// The largest AudioSpecificConfig: a program config element with every
+// element list full and a 255-byte comment is about 320 bytes, and the
+// extension signalling adds a few more; real ones are 2 to a few dozen.
+constexpr size_t kLargestAacConfig = 1024;
 
 const int32_t kSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000,
                                         24000, 22050, 16000, 12000, 11025, 8000};
@@ -87,11 +94,21 @@ public:
           mChannels(channels),
           mBitRate(bitRate),
           mAdtsFilter(adtsFilter),
-          mPacket(av_packet_alloc()) {}
+          mPacket(av_packet_alloc()),
+          mHeld(av_packet_alloc()),
+          mUnit(av_packet_alloc()),
+          mHeldTimeUs(kNoTime),
+          mRun(),
+          mClockAnchorUs(0),
+          mClockFrames(0) {
+        if (!mPacket || !mHeld || !mUnit) throw std::bad_alloc();
+    }
 
     ~AacTrack() override {
         av_bsf_free(&mAdtsFilter);
         av_packet_free(&mPacket);
+        av_packet_free(&mHeld);
+        av_packet_free(&mUnit);
     }
 
     // Reads the stream's first packets through the filter until it has
@@ -100,7 +117,8 @@ public:
     bool takeConfigFromFilter(AVFormatContext* format, int streamIndex, std::string* error) {
         while (mConfig.empty() && av_read_frame(format, mPacket) >= 0) {
             if (mPacket->stream_index == streamIndex) {
-                filter(packetTimeUs(*mPacket, format->streams[streamIndex]), nullptr);
+                const int64_t timeUs = demuxerTimeUs(*mPacket, format->streams[streamIndex]);
+                adtsFrame(packetTimeUs(*mPacket, timeUs), nullptr);
             }
             av_packet_unref(mPacket);
         }
@@ -136,21 +154,39 @@ public:
     void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
         queuePending(out);
         if (mAdtsFilter == nullptr) {
+            if (configurationChanged(packet, timeUs, out)) return;
             queueCopy(out, packet.data, static_cast<size_t>(packet.size), timeUs);
             return;
         }
         if (av_packet_ref(mPacket, &packet) < 0) return;
-        filter(timeUs, &out);
+        adtsFrame(timeUs, &out);
     }
 
-    void seeked() override {
+    void seeked(bool moved) override {
         mPending.clear();
+        av_packet_unref(mHeld);
+        mRun.holding = false;
         if (mAdtsFilter) av_bsf_flush(mAdtsFilter);
+        // Where a seek lands, only the demuxer's next time tells; and one
+        // that failed may still have dropped the packets the demuxer read
+        // ahead, so the frames counted no longer tell either.
+        (void)moved;
+        mClockAnchorUs = kNoTime;
     }
 
     void endOfStream(TrackOutput& out) override { queuePending(out); }
 
-    static int64_t packetTimeUs(const AVPacket& packet, const AVStream* stream) {
+    // An ADTS frame's time runs on the frame clock.
+    int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) override {
+        AdtsParams params;
+        if (mAdtsFilter == nullptr ||
+            !adtsParamsOf(packet.data, static_cast<size_t>(packet.size), &params)) {
+            return demuxerTimeUs;
+        }
+        return frameTimeUs(demuxerTimeUs, params.sampleRate);
+    }
+
+    static int64_t demuxerTimeUs(const AVPacket& packet, const AVStream* stream) {
         const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
         if (timestamp == AV_NOPTS_VALUE) return kNoTime;
         return av_rescale_q(timestamp, stream->time_base, {1, 1000000});
@@ -162,28 +198,99 @@ private:
         int64_t timeUs;
     };
 
-    // Passes mPacket through the ADTS filter; each raw unit it gives is
-    // queued, or kept while there is no output yet.
-    void filter(int64_t timeUs, TrackOutput* out) {
-        if (av_bsf_send_packet(mAdtsFilter, mPacket) < 0) {
-            // A frame the filter refuses (a damaged header) is skipped, as
-            // a device's reader skips to the next sync word.
+    // An MP4 track with more than one sample description: libavformat hands
+    // the new configuration along with the first packet it applies to. A
+    // decoder is configured once, so the track ends there.
+    bool configurationChanged(const AVPacket& packet, int64_t timeUs, TrackOutput& out) {
+        size_t size = 0;
+        const uint8_t* config = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+        if (config == nullptr ||
+            (size == mConfig.size() && memcmp(config, mConfig.data(), size) == 0)) {
+            return false;
+        }
+        AdtsParams before, after;
+        std::string change = "the AAC configuration changes";
+        if (aacConfigParams(mConfig.data(), mConfig.size(), &before) &&
+            aacConfigParams(config, size, &after)) {
+            change = "the stream changes from " + adtsParamsText(before) + " to " +
+                     adtsParamsText(after);
+        }
+        out.endTrack(change + " at " + secondsText(timeUs) +
+                     "; a track is decoded with one configuration");
+        return true;
+    }
+
+    // The time of an ADTS frame: the demuxer's when it gives one, else the
+    // last time it gave plus the frames seen since, 1024 samples each.
+    int64_t frameTimeUs(int64_t timeUs, int sampleRate) {
+        if (timeUs != kNoTime) {
+            mClockAnchorUs = timeUs;
+            mClockFrames = 0;
+        }
+        if (mClockAnchorUs == kNoTime) return kNoTime;
+        const int64_t samples = mClockFrames++ * kAdtsFrameSamples;
+        return mClockAnchorUs + av_rescale(samples, 1000000, sampleRate);
+    }
+
+    // One ADTS frame from the demuxer, in mPacket, at `frameTime`: judged
+    // by its header, and filtered, held back or dropped.
+    void adtsFrame(int64_t frameTime, TrackOutput* out) {
+        AdtsParams params;
+        if (!adtsParamsOf(mPacket->data, static_cast<size_t>(mPacket->size), &params)) {
+            // Not a frame a decoder could take (the demuxer's parser lost
+            // the sync word): skipped, as a device's reader skips to the
+            // next sync word.
             av_packet_unref(mPacket);
             return;
         }
-        while (av_bsf_receive_packet(mAdtsFilter, mPacket) == 0) {
+        const AdtsParams before = mRun.params;
+        switch (adtsJudge(&mRun, params)) {
+            case AdtsVerdict::kHold:
+                av_packet_unref(mHeld);
+                av_packet_move_ref(mHeld, mPacket);
+                mHeldTimeUs = frameTime;
+                return;
+            case AdtsVerdict::kChanged:
+                if (out) {
+                    out->endTrack("the stream changes from " + adtsParamsText(before) + " to " +
+                                  adtsParamsText(params) + " at " + secondsText(mHeldTimeUs) +
+                                  "; a track is decoded with one configuration");
+                }
+                av_packet_unref(mHeld);
+                av_packet_unref(mPacket);
+                return;
+            case AdtsVerdict::kConfirmed:
+                filter(mHeld, mHeldTimeUs, out);
+                break;
+            case AdtsVerdict::kPass:
+                av_packet_unref(mHeld);
+                break;
+        }
+        filter(mPacket, frameTime, out);
+    }
+
+    // Passes `in` through the ADTS filter; each raw unit it gives is queued,
+    // or kept while there is no output yet.
+    void filter(AVPacket* in, int64_t timeUs, TrackOutput* out) {
+        if (av_bsf_send_packet(mAdtsFilter, in) < 0) {
+            // A frame the filter refuses (a damaged header) is skipped, as
+            // a device's reader skips to the next sync word.
+            av_packet_unref(in);
+            return;
+        }
+        while (av_bsf_receive_packet(mAdtsFilter, mUnit) == 0) {
             // The filter hands the configuration it derived from the first
             // header along with the first unit.
             size_t size = 0;
             const uint8_t* config =
-                av_packet_get_side_data(mPacket, AV_PKT_DATA_NEW_EXTRADATA, &size);
+                av_packet_get_side_data(mUnit, AV_PKT_DATA_NEW_EXTRADATA, &size);
             if (config && size > 0 && mConfig.empty()) mConfig.assign(config, config + size);
             if (out) {
-                queueCopy(*out, mPacket->data, static_cast<size_t>(mPacket->size), timeUs);
+                queueCopy(*out, mUnit->data, static_cast<size_t>(mUnit->size), timeUs);
             } else {
-                mPending.push_back({{mPacket->data, mPacket->data + mPacket->size}, timeUs});
+                mPending.push_back({{mUnit->data, mUnit->data + mUnit->size}, timeUs});
             }
-            av_packet_unref(mPacket);
+            av_packet_unref(mUnit);
         }
     }
 
@@ -202,6 +309,15 @@ private:
     AVBSFContext* mAdtsFilter;  // ADTS input only
     AVPacket* mPacket;
     std::vector<Unit> mPending;
+    // ADTS: the frame held back until the next one confirms its header.
+    AVPacket* mHeld;
+    // What the filter gives back.
+    AVPacket* mUnit;
+    int64_t mHeldTimeUs;
+    AdtsRun mRun;
+    // ADTS frame clock: the demuxer's last time and the frames seen since.
+    int64_t mClockAnchorUs;
+    int64_t mClockFrames;
 };
 
 }  // namespace
@@ -217,6 +333,10 @@ std::unique_ptr<TrackPackager> createAacTrack(const TrackContext& track, std::st
     if (!isAdts(track)) {
         if (par->extradata_size <= 0) {
             *error = "the AAC track has no AudioSpecificConfig";
+            return nullptr;
+        }
+        if (!codecRecordFits(static_cast<size_t>(par->extradata_size), kLargestAacConfig,
+                             "AAC configuration (AudioSpecificConfig)", error)) {
             return nullptr;
         }
         // The container's own rate and channel count, as its demultiplexer

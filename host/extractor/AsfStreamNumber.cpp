@@ -1,9 +1,9 @@
 #include "AsfStreamNumber.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "InputStream.h"
 
 namespace kzhost {
 
@@ -42,22 +42,16 @@ uint32_t le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
-};
-
 }  // namespace
 
-bool findAsfAudioStreamNumber(const char* path, uint16_t formatTag, int32_t* streamNumber) {
-    std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
-    if (!file) return false;
+bool findAsfAudioStreamNumber(InputStream& input, uint16_t formatTag, int32_t* streamNumber) {
     uint8_t fixed[kHeaderObjectFixedSize];
-    if (fread(fixed, 1, sizeof(fixed), file.get()) != sizeof(fixed)) return false;
+    if (input.readAt(0, fixed, sizeof(fixed)) != sizeof(fixed)) return false;
     if (memcmp(fixed, kHeaderObject, 16) != 0) return false;
     const uint64_t headerSize = le64(fixed + 16);
     if (headerSize < kHeaderObjectFixedSize || headerSize > kLargestHeader) return false;
     std::vector<uint8_t> header(static_cast<size_t>(headerSize - kHeaderObjectFixedSize));
-    header.resize(fread(header.data(), 1, header.size(), file.get()));
+    header.resize(input.readAt(kHeaderObjectFixedSize, header.data(), header.size()));
 
     // Stream properties objects stand at the top level or inside the header
     // extension (embedded in extended stream properties): they are found by

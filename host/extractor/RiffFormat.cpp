@@ -1,11 +1,8 @@
 #include "RiffFormat.h"
 
-#include <sys/types.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "InputStream.h"
 
 namespace kzhost {
 
@@ -27,10 +24,6 @@ void put32(uint8_t* p, uint32_t v) {
     put16(p, static_cast<uint16_t>(v));
     put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
-
-struct FileCloser {
-    void operator()(FILE* file) const { fclose(file); }
-};
 
 // Smallest fmt chunk: the 16-byte PCMWAVEFORMAT header.
 constexpr uint32_t kMinFmtSize = 16;
@@ -54,54 +47,77 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
     return le16(guid);
 }
 
-}  // namespace
+uint64_t le64(const uint8_t* p) {
+    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
 
-bool readRiffFormat(const char* path, RiffFormat* format, std::string* error) {
-    std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
-    if (!file) {
-        *error = std::string("cannot open ") + path + ": " + strerror(errno);
+// The fmt chunk's body as the file gives it.
+bool parseFmt(const uint8_t* body, uint32_t size, RiffFormat* format, std::string* error) {
+    if (size < kMinFmtSize) {
+        *error = "fmt chunk shorter than 16 bytes";
         return false;
     }
+    const size_t length = size < kFmtBytesRead ? size : kFmtBytesRead;
+    format->formatTag = resolvedTag(le16(body), body, length);
+    format->numChannels = le16(body + 2);
+    format->sampleRate = le32(body + 4);
+    format->avgBytesPerSec = le32(body + 8);
+    format->blockAlign = le16(body + 12);
+    format->bitsPerSample = le16(body + 14);
+    format->extraSize = length >= 18 ? le16(body + 16) : 0;
+    const bool hasFirstWord = format->extraSize >= 2 && length >= kRecordBytes;
+    format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
+    return true;
+}
+
+}  // namespace
+
+bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) {
     uint8_t header[12];
-    if (fread(header, 1, sizeof(header), file.get()) != sizeof(header) ||
+    if (input.readAt(0, header, sizeof(header)) != sizeof(header) ||
         (memcmp(header, "RIFF", 4) != 0 && memcmp(header, "RF64", 4) != 0) ||
         memcmp(header + 8, "WAVE", 4) != 0) {
         *error = "not a RIFF or RF64 WAVE file";
         return false;
     }
-    // Walk the chunks up to fmt; sizes are 32-bit and padded to even.
+    // Walk the chunks to fmt and data; sizes are 32-bit and padded to even,
+    // and RF64 gives the data size in its ds64 chunk.
+    bool haveFmt = false;
+    uint64_t ds64DataSize = kUnknownDataSize;
+    uint64_t at = sizeof(header);
     uint8_t chunk[8];
-    while (fread(chunk, 1, sizeof(chunk), file.get()) == sizeof(chunk)) {
+    while (input.readAt(at, chunk, sizeof(chunk)) == sizeof(chunk)) {
         const uint32_t size = le32(chunk + 4);
-        if (memcmp(chunk, "fmt ", 4) != 0) {
-            // off_t, not long: a size past 2 GiB must stay a forward skip on
-            // 32-bit targets too.
-            const off_t skip = static_cast<off_t>(size) + (size & 1);
-            if (fseeko(file.get(), skip, SEEK_CUR) != 0) break;
-            continue;
+        const uint64_t body = at + sizeof(chunk);
+        if (memcmp(chunk, "data", 4) == 0 && haveFmt) {
+            format->dataOffset = body;
+            format->dataSize = size == 0xFFFFFFFFu ? ds64DataSize : size;
+            if (format->dataSize == 0) format->dataSize = kUnknownDataSize;
+            return true;
         }
-        if (size < kMinFmtSize) {
-            *error = "fmt chunk shorter than 16 bytes";
-            return false;
+        if (memcmp(chunk, "fmt ", 4) == 0 || memcmp(chunk, "ds64", 4) == 0) {
+            uint8_t bytes[kFmtBytesRead] = {};
+            const size_t wanted = size < kFmtBytesRead ? size : kFmtBytesRead;
+            if (input.readAt(body, bytes, wanted) != wanted) {
+                *error = "fmt chunk cut short by the end of the file";
+                return false;
+            }
+            if (chunk[0] == 'd') {
+                if (wanted >= 16) ds64DataSize = le64(bytes + 8);
+            } else {
+                if (!parseFmt(bytes, size, format, error)) return false;
+                haveFmt = true;
+            }
         }
-        uint8_t body[kFmtBytesRead] = {};
-        const size_t wanted = size < kFmtBytesRead ? size : kFmtBytesRead;
-        if (fread(body, 1, wanted, file.get()) != wanted) {
-            *error = "fmt chunk cut short by the end of the file";
-            return false;
-        }
-        format->formatTag = resolvedTag(le16(body), body, wanted);
-        format->numChannels = le16(body + 2);
-        format->sampleRate = le32(body + 4);
-        format->avgBytesPerSec = le32(body + 8);
-        format->blockAlign = le16(body + 12);
-        format->bitsPerSample = le16(body + 14);
-        format->extraSize = wanted >= 18 ? le16(body + 16) : 0;
-        const bool hasFirstWord = format->extraSize >= 2 && wanted >= kRecordBytes;
-        format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
-        return true;
+        at = body + size + (size & 1);
     }
-    *error = "no fmt chunk";
+    if (!haveFmt) {
+        *error = input.seekable() ? "no fmt chunk"
+                                  : "no fmt chunk within the first bytes of a stream that "
+                                    "cannot seek";
+    } else {
+        *error = "no data chunk after the fmt chunk";
+    }
     return false;
 }
 

@@ -6,6 +6,8 @@
 
 namespace kzhost {
 
+class InputStream;
+
 // The fmt chunk of a RIFF or RF64 WAVE file as the file itself states it,
 // read directly rather than through libavformat, which normalises some tags.
 // The one tag resolved is the extensible format's: a standard subformat
@@ -19,13 +21,21 @@ struct RiffFormat {
     uint16_t bitsPerSample;
     uint16_t extraSize;        // 0 when the chunk has no extension
     uint16_t samplesPerBlock;  // the extension's first word, 0 without one
+    // Where the data chunk's payload starts in the file, and its length as
+    // the header states it (kUnknownDataSize when it says nothing usable: a
+    // streamed file's 0, or RF64's placeholder without a ds64 size).
+    uint64_t dataOffset;
+    uint64_t dataSize;
 };
+
+constexpr uint64_t kUnknownDataSize = UINT64_MAX;
 
 constexpr size_t kWavInfoRecordSize = 20;
 
-// Finds and parses the fmt chunk of the file at `path`. False with a
-// one-line reason when the file is not a WAVE file or has no usable fmt chunk.
-bool readRiffFormat(const char* path, RiffFormat* format, std::string* error);
+// Finds and parses the fmt chunk of `input` and locates its data chunk.
+// False with a one-line reason when the input is not a WAVE file or has no
+// usable fmt or data chunk.
+bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error);
 
 // The 20-byte little-endian record the WAV decoder takes: the 18-byte
 // WAVEFORMATEX header followed by samplesPerBlock.

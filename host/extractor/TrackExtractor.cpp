@@ -4,10 +4,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 #include "TrackPackagers.h"
 #include "framework/Log.h"
@@ -39,23 +39,32 @@ int firstAudioStream(const AVFormatContext* format) {
     return -1;
 }
 
-bool checkReadable(const char* path, std::string* error) {
-    struct stat info;
-    if (stat(path, &info) != 0) {
-        *error = std::string("cannot open ") + path + ": " + strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        *error = std::string("cannot open ") + path + ": " + strerror(EISDIR);
-        return false;
-    }
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        *error = std::string("cannot open ") + path + ": " + strerror(errno);
-        return false;
-    }
-    fclose(file);
-    return true;
+// Any single allocation libavformat may make. A hostile header (a metadata
+// chunk announcing gigabytes) then fails at once instead of filling memory,
+// while the largest real ones still fit: the sample index of an MP4 takes
+// 24 bytes a frame, 80 MB for a 21-hour recording at 44.1 kHz, so the
+// bound admits some 70 hours.
+constexpr size_t kLargestDemuxerAllocation = 256u << 20;
+
+void boundDemuxerAllocations() {
+    static std::once_flag bounded;
+    std::call_once(bounded, [] { av_max_alloc(kLargestDemuxerAllocation); });
+}
+
+// What kzdecode decodes, for a refusal.
+const char kDecodedFormats[] =
+    "kzdecode decodes WAV (PCM 8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro";
+
+// The track in the user's terms: its codec, rate, channels and container.
+std::string trackDescription(const AVFormatContext& format, const AVStream& stream) {
+    const AVCodecParameters& par = *stream.codecpar;
+    const char* codec =
+        par.codec_id == AV_CODEC_ID_NONE ? "unknown" : avcodec_get_name(par.codec_id);
+    const int channels = par.ch_layout.nb_channels;
+    char text[160];
+    snprintf(text, sizeof(text), "%s audio at %d Hz, %d channel%s (%s container)", codec,
+             par.sample_rate, channels, channels == 1 ? "" : "s", format.iformat->name);
+    return text;
 }
 
 struct FormatCloser {
@@ -74,9 +83,27 @@ void TrackExtractor::setDemuxerVerbosity(int verbosity) {
 
 sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& options,
                                         std::string* error) {
-    if (!checkReadable(path, error)) return nullptr;
+    // Nothing thrown on the way (an allocation refused) leaves the host.
+    try {
+        return openInput(path, options, error);
+    } catch (const std::exception& e) {
+        *error = std::string("cannot read ") + path + ": " + e.what();
+        return nullptr;
+    }
+}
 
-    AVFormatContext* opened = nullptr;
+sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions& options,
+                                             std::string* error) {
+    boundDemuxerAllocations();
+    std::unique_ptr<InputStream> input = InputStream::open(path, error);
+    if (!input) return nullptr;
+
+    AVFormatContext* opened = avformat_alloc_context();
+    if (opened == nullptr) {
+        *error = std::string("cannot read ") + path + ": " + avError(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    opened->pb = input->avio();
     int err = avformat_open_input(&opened, path, nullptr, nullptr);
     if (err < 0) {
         *error = std::string("cannot read ") + path + ": " + avError(err);
@@ -112,15 +139,15 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
         if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    const TrackContext track = {path,    format.get(),  stream,
+    const TrackContext track = {path,    *input,        format.get(),     stream,
                                 options, containerRate, containerChannels};
     const TrackPackagerRow* row = nullptr;
     for (size_t i = 0; i < kTrackPackagerCount && row == nullptr; ++i) {
         if (kTrackPackagers[i].accepts(track)) row = &kTrackPackagers[i];
     }
     if (row == nullptr) {
-        *error = std::string("no track packager for the ") +
-                 avcodec_get_name(stream->codecpar->codec_id) + " audio of " + path;
+        *error = std::string(path) + " holds " + trackDescription(*format, *stream) +
+                 ", which kzdecode does not decode; " + kDecodedFormats;
         return nullptr;
     }
     std::unique_ptr<TrackPackager> packager = row->create(track, error);
@@ -129,7 +156,7 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
         return nullptr;
     }
 
-    sp<TrackExtractor> extractor = new TrackExtractor(format.release(), index);
+    sp<TrackExtractor> extractor = new TrackExtractor(std::move(input), format.release(), index);
     extractor->mPackager = std::move(packager);
 
     MetaData* meta = extractor->mFormat.get();
@@ -148,8 +175,10 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
     return extractor;
 }
 
-TrackExtractor::TrackExtractor(AVFormatContext* format, int streamIndex)
-    : mFormatContext(format),
+TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format,
+                               int streamIndex)
+    : mInput(std::move(input)),
+      mFormatContext(format),
       mStreamIndex(streamIndex),
       mPacket(av_packet_alloc()),
       mFormat(new MetaData),
@@ -157,13 +186,22 @@ TrackExtractor::TrackExtractor(AVFormatContext* format, int streamIndex)
       mQueueHead(0),
       mQueueCount(0),
       mLeadingSent(false),
+      mLeadingQueued(0),
+      mSeeked(false),
       mEnded(false),
-      mEndStatus(android::ERROR_END_OF_STREAM) {}
+      mEndStatus(android::ERROR_END_OF_STREAM),
+      mHeldPacket(av_packet_alloc()),
+      mHeldTimeUs(kNoTime),
+      mSkipUntilUs(kNoTime),
+      mNextPacketUs(kNoTime),
+      mLastTimeUs(0),
+      mSeekTimeUs(0) {}
 
 TrackExtractor::~TrackExtractor() {
     dropQueued();
     mPackager.reset();
     av_packet_free(&mPacket);
+    av_packet_free(&mHeldPacket);
     avformat_close_input(&mFormatContext);
 }
 
@@ -195,26 +233,102 @@ void TrackExtractor::queue(MediaBuffer* buffer) {
     ++mQueueCount;
 }
 
+void TrackExtractor::endTrack(const std::string& why) {
+    // The first reason is the one that ended the track.
+    if (mFailure.empty()) mFailure = why;
+    mEnded = true;
+    mEndStatus = android::UNKNOWN_ERROR;
+    __android_log_print(KZ_LOG_ERROR, kLogTag, "%s", mFailure.c_str());
+}
+
 void TrackExtractor::dropQueued() {
     while (mQueueCount > 0) {
         mQueue[mQueueHead]->release();
         mQueueHead = (mQueueHead + 1) % mQueue.size();
         --mQueueCount;
     }
+    mLeadingQueued = 0;
 }
 
-void TrackExtractor::seekTo(int64_t timeUs) {
-    dropQueued();
+SeekOutcome TrackExtractor::seekByTime(int64_t timeUs) {
     AVStream* stream = mFormatContext->streams[mStreamIndex];
     const int64_t target = av_rescale_q(timeUs, kMicroseconds, stream->time_base);
     int err = av_seek_frame(mFormatContext, mStreamIndex, target, AVSEEK_FLAG_BACKWARD);
     if (err < 0) {
         __android_log_print(KZ_LOG_WARN, kLogTag, "seek to %lld us failed: %s",
                             static_cast<long long>(timeUs), avError(err).c_str());
+        return SeekOutcome::kStayed;
     }
+    return SeekOutcome::kMoved;
+}
+
+void TrackExtractor::seekTo(int64_t timeUs) {
+    dropQueued();
+    // A track ended on purpose stays ended.
+    if (!mFailure.empty()) return;
+    mSeeked = true;
+    mSeekTimeUs = timeUs;
     mEnded = false;
     mEndStatus = android::ERROR_END_OF_STREAM;
-    mPackager->seeked();
+    SeekOutcome outcome = mPackager->seek(timeUs);
+    const bool byTime = outcome == SeekOutcome::kByTime;
+    if (byTime) outcome = seekByTime(timeUs);
+    if (outcome == SeekOutcome::kPastEnd) {
+        mEnded = true;
+        return;
+    }
+    if (outcome == SeekOutcome::kMoved) mNextPacketUs = kNoTime;
+    // Input that cannot be repositioned (a pipe, a stream without an
+    // index) is read on to the asked time, and so is a seek by time, which
+    // may land well before it (on an index point, or where a demuxer that
+    // could not move stayed while reporting success).
+    av_packet_unref(mHeldPacket);
+    mSkipUntilUs = byTime || outcome == SeekOutcome::kStayed ? timeUs : kNoTime;
+    mPackager->seeked(outcome == SeekOutcome::kMoved);
+}
+
+int64_t TrackExtractor::packetTimeUs(const AVPacket& packet) {
+    const AVStream* stream = mFormatContext->streams[mStreamIndex];
+    const int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    int64_t timeUs = timestamp == AV_NOPTS_VALUE
+                         ? mNextPacketUs
+                         : av_rescale_q(timestamp, stream->time_base, kMicroseconds);
+    mNextPacketUs = kNoTime;
+    if (timeUs != kNoTime) {
+        mLastTimeUs = timeUs;
+        if (packet.duration > 0) {
+            mNextPacketUs =
+                timeUs + av_rescale_q(packet.duration, stream->time_base, kMicroseconds);
+        }
+    }
+    return timeUs;
+}
+
+void TrackExtractor::demuxerFailed(int err) {
+    endTrack("reading " + std::string(mFormatContext->url ? mFormatContext->url : "the input") +
+             " failed after " + secondsText(mLastTimeUs) + ": " + avError(err));
+}
+
+bool TrackExtractor::skippedForward(int64_t timeUs) {
+    if (timeUs == kNoTime) {
+        endTrack("cannot seek to " + secondsText(mSkipUntilUs) +
+                 ": the input cannot be repositioned there, and its audio carries no times to "
+                 "find that point by reading on");
+        return true;
+    }
+    if (timeUs <= mSkipUntilUs) {
+        // The latest packet that starts at or before the asked time holds it.
+        av_packet_unref(mHeldPacket);
+        av_packet_move_ref(mHeldPacket, mPacket);
+        mHeldTimeUs = timeUs;
+        return true;
+    }
+    mSkipUntilUs = kNoTime;
+    if (mHeldPacket->data != nullptr) {
+        mPackager->packetToBuffers(*mHeldPacket, mHeldTimeUs, *this);
+        av_packet_unref(mHeldPacket);
+    }
+    return false;
 }
 
 status_t TrackExtractor::fill() {
@@ -223,21 +337,21 @@ status_t TrackExtractor::fill() {
         int err = av_read_frame(mFormatContext, mPacket);
         if (err < 0) {
             mEnded = true;
-            mPackager->endOfStream(*this);
-            if (err != AVERROR_EOF) {
-                __android_log_print(KZ_LOG_ERROR, kLogTag, "demuxing failed: %s",
-                                    avError(err).c_str());
-                mEndStatus = android::UNKNOWN_ERROR;
+            // A seek read on past the last packet lands on the last one.
+            if (mHeldPacket->data != nullptr) {
+                mPackager->packetToBuffers(*mHeldPacket, mHeldTimeUs, *this);
+                av_packet_unref(mHeldPacket);
             }
+            mSkipUntilUs = kNoTime;
+            mPackager->endOfStream(*this);
+            if (err != AVERROR_EOF) demuxerFailed(err);
             continue;
         }
         if (mPacket->stream_index == mStreamIndex) {
-            const AVStream* stream = mFormatContext->streams[mStreamIndex];
-            int64_t timestamp = mPacket->pts != AV_NOPTS_VALUE ? mPacket->pts : mPacket->dts;
-            const int64_t timeUs = timestamp == AV_NOPTS_VALUE
-                                       ? kNoTime
-                                       : av_rescale_q(timestamp, stream->time_base, kMicroseconds);
-            mPackager->packetToBuffers(*mPacket, timeUs, *this);
+            const int64_t timeUs = mPackager->packetTimeUs(*mPacket, packetTimeUs(*mPacket));
+            if (mSkipUntilUs == kNoTime || !skippedForward(timeUs)) {
+                mPackager->packetToBuffers(*mPacket, timeUs, *this);
+            }
         }
         av_packet_unref(mPacket);
     }
@@ -246,6 +360,18 @@ status_t TrackExtractor::fill() {
 
 status_t TrackExtractor::read(MediaBuffer** out, const ReadOptions* options) {
     *out = nullptr;
+    // Nothing thrown while demuxing (an allocation refused) leaves the host.
+    try {
+        return readNext(out, options);
+    } catch (const std::exception& e) {
+        av_packet_unref(mPacket);
+        endTrack(std::string("reading the track failed after ") + secondsText(mLastTimeUs) + ": " +
+                 e.what());
+        return mEndStatus;
+    }
+}
+
+status_t TrackExtractor::readNext(MediaBuffer** out, const ReadOptions* options) {
     int64_t seekTimeUs;
     ReadOptions::SeekMode mode;
     if (options && options->getSeekTo(&seekTimeUs, &mode)) seekTo(seekTimeUs);
@@ -254,12 +380,26 @@ status_t TrackExtractor::read(MediaBuffer** out, const ReadOptions* options) {
         // the first read seeks.
         mLeadingSent = true;
         mPackager->start(*this);
+        mLeadingQueued = mQueueCount;
     }
     status_t err = fill();
     if (err != android::OK) return err;
-    *out = mQueue[mQueueHead];
+    MediaBuffer* buffer = mQueue[mQueueHead];
     mQueueHead = (mQueueHead + 1) % mQueue.size();
     --mQueueCount;
+    int64_t timeUs;
+    if (mLeadingQueued > 0) {
+        --mLeadingQueued;
+    } else if (mSeeked && !buffer->meta_data()->findInt64(android::kKeyTime, &timeUs)) {
+        // A decoder takes its time base after a seek from the buffers it
+        // reads; an untimed one would give it none. The audio stops here.
+        buffer->release();
+        dropQueued();
+        endTrack("the file gives no time for its audio after " + secondsText(mLastTimeUs) +
+                 " following the seek to " + secondsText(mSeekTimeUs) + "; decoding stops there");
+        return mEndStatus;
+    }
+    *out = buffer;
     return android::OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "BufferPool.h"
 #include "HostOptions.h"
+#include "InputStream.h"
 #include "TrackPackager.h"
 #include "framework/MediaSource.h"
 
@@ -22,8 +23,9 @@ namespace kzhost {
 // repositions the demuxer.
 class TrackExtractor : public android::MediaSource, private TrackOutput {
 public:
-    // Opens `path`; null with a one-line reason in *error when the file
-    // cannot be read, has no audio track or no packager serves its codec.
+    // Opens `path` (a file, a FIFO, /dev/stdin: it is opened once and read
+    // through); null with a one-line reason in *error when the input cannot
+    // be read, has no audio track or holds audio kzdecode does not decode.
     static android::sp<TrackExtractor> open(const char* path, const HostOptions& options,
                                             std::string* error);
 
@@ -43,23 +45,39 @@ public:
     // Buffers handed to the decoder and not yet released.
     size_t outstandingBuffers() const;
 
-    // Why the extractor ended the track early on purpose (a stream that changes mid-way, a buffer it cannot time, a demuxer error), as one line in the user's terms; empty while the track is whole.
+    // Why the extractor ended the track early on purpose (a stream that changes mid-way, a buffer
+    // it cannot time, a demuxer error), as one line in the user's terms; empty while the track is
+    // whole.
     const std::string& failure() const { return mFailure; }
 
 protected:
     ~TrackExtractor() override;
 
 private:
-    TrackExtractor(AVFormatContext* format, int streamIndex);
+    TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format, int streamIndex);
+
+    static android::sp<TrackExtractor> openInput(const char* path, const HostOptions& options,
+                                                 std::string* error);
 
     android::MediaBuffer* acquire(size_t bytes) override;
     void queue(android::MediaBuffer* buffer) override;
+    void endTrack(const std::string& why) override;
 
+    android::status_t readNext(android::MediaBuffer** out, const ReadOptions* options);
     void seekTo(int64_t timeUs);
+    SeekOutcome seekByTime(int64_t timeUs);
     void dropQueued();
     // Reads packets until a buffer is queued; the status ends the track.
     android::status_t fill();
+    void demuxerFailed(int err);
+    // While a seek is made by reading on: whether the packet in mPacket at
+    // `timeUs` was held back or dropped rather than served.
+    bool skippedForward(int64_t timeUs);
+    // The packet's presentation time, or where the packets before it end.
+    int64_t packetTimeUs(const AVPacket& packet);
 
+    // Outlives the demuxer, which reads through it.
+    std::unique_ptr<InputStream> mInput;
     AVFormatContext* mFormatContext;
     int mStreamIndex;
     AVPacket* mPacket;
@@ -71,10 +89,25 @@ private:
     size_t mQueueHead;
     size_t mQueueCount;
     bool mLeadingSent;
+    // Leading buffers still queued: they need no time.
+    size_t mLeadingQueued;
+    // A seek happened: from then on every payload buffer must carry a time.
+    bool mSeeked;
     bool mEnded;
     // What reads answer once the track has ended: end of stream, or a
-    // failure when the demuxer stopped on an error.
+    // failure when the track was ended on purpose.
     android::status_t mEndStatus;
+    // A seek made by reading on: the asked time (kNoTime when none is under
+    // way) and the latest packet at or before it.
+    AVPacket* mHeldPacket;
+    int64_t mHeldTimeUs;
+    int64_t mSkipUntilUs;
+    // The time the last packet's duration reaches, kNoTime when unknown.
+    int64_t mNextPacketUs;
+    // The time of the last packet that had one, and of the last seek, for
+    // messages.
+    int64_t mLastTimeUs;
+    int64_t mSeekTimeUs;
     std::string mFailure;
 };
 

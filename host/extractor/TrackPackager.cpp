@@ -1,5 +1,6 @@
 #include "TrackPackager.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace kzhost {
@@ -10,6 +11,21 @@ void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs)
     buffer->set_range(0, size);
     if (timeUs != kNoTime) buffer->meta_data()->setInt64(android::kKeyTime, timeUs);
     out.queue(buffer);
+}
+
+std::string secondsText(int64_t timeUs) {
+    if (timeUs == kNoTime) return "an unknown time";
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f s", static_cast<double>(timeUs) / 1e6);
+    return text;
+}
+
+bool codecRecordFits(size_t size, size_t bound, const char* what, std::string* error) {
+    if (size <= bound) return true;
+    *error = std::string("the track's ") + what + " holds " + std::to_string(size) +
+             " bytes, far beyond any real one (at most " + std::to_string(bound) +
+             " are taken); the file is damaged or hostile";
+    return false;
 }
 
 }  // namespace kzhost

@@ -28,10 +28,18 @@
 // 6. `packetToBuffers` turns one demuxed packet of the track into zero or
 //    more queued buffers. Take each from `out.acquire(bytes)` (a pooled
 //    buffer with its range [0, bytes) and empty metadata), fill it, set its
-//    range and kKeyTime (microseconds) and `out.queue` it. `timeUs` is the
-//    packet's presentation time, or kNoTime when the container gives none.
-// 7. `seeked` tells the packager that the demuxer was repositioned: drop any
-//    partial state. The next packet's time is where the seek landed.
+//    range and kKeyTime (microseconds) and `out.queue` it. `timeUs` is what
+//    `packetTimeUs` said: the packet's presentation time, or the time the
+//    packets before it reach when it has none, or kNoTime when neither is
+//    known. After a seek every
+//    payload buffer must carry a time; one without ends the track.
+//    `out.endTrack(why)` ends the track early with an error status, for a
+//    stream that changes mid-way or a packet the packager cannot serve.
+// 7. `seek` may reposition the demuxer itself where the container's own
+//    seeking cannot be trusted; by default the extractor seeks by time.
+//    `seeked` then tells the packager that the demuxer was repositioned
+//    (or, when `moved` is false, that it stayed where it was): drop any
+//    partial state.
 // 8. `endOfStream` may queue what the packager still holds when the track
 //    ends.
 // Buffers are copied from the packet; a packager keeps no pointer into it.
@@ -55,9 +63,21 @@ namespace kzhost {
 
 constexpr int64_t kNoTime = INT64_MIN;
 
+class InputStream;
+
+// How a packager's own seek went.
+enum class SeekOutcome {
+    kByTime,   // not handled: the extractor seeks by time through libavformat
+    kMoved,    // the demuxer now reads from the asked time
+    kStayed,   // the input could not be repositioned
+    kPastEnd,  // the time lies past the end of the track, which now ends
+};
+
 // What a packager learns about the track it serves.
 struct TrackContext {
     const char* path;
+    // The one open of the file, for headers the packager reads itself.
+    InputStream& input;
     AVFormatContext* format;
     AVStream* stream;
     const HostOptions& options;
@@ -72,6 +92,9 @@ class TrackOutput {
 public:
     virtual android::MediaBuffer* acquire(size_t bytes) = 0;
     virtual void queue(android::MediaBuffer* buffer) = 0;
+    // Ends the track early with an error status; `why` is one line in the
+    // user's terms that says what happened and at what time.
+    virtual void endTrack(const std::string& why) = 0;
 
 protected:
     virtual ~TrackOutput() = default;
@@ -84,8 +107,19 @@ public:
     virtual const char* decoderName() const = 0;
     virtual void describe(android::MetaData* format) = 0;
     virtual void start(TrackOutput& out) { (void)out; }
+    // The time of the packet's audio: the demuxer's (`demuxerTimeUs`, which
+    // may be kNoTime), or that of a clock the packager keeps itself. Called
+    // once for every packet, also for packets a seek reads past.
+    virtual int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) {
+        (void)packet;
+        return demuxerTimeUs;
+    }
     virtual void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) = 0;
-    virtual void seeked() {}
+    virtual SeekOutcome seek(int64_t timeUs) {
+        (void)timeUs;
+        return SeekOutcome::kByTime;
+    }
+    virtual void seeked(bool moved) { (void)moved; }
     virtual void endOfStream(TrackOutput& out) { (void)out; }
 };
 
@@ -101,5 +135,14 @@ struct TrackPackagerRow {
 // Copies `bytes` into a fresh buffer stamped with `timeUs` (unless kNoTime)
 // and queues it: the common case of one buffer per packet.
 void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs);
+
+// "12.345 s", or "an unknown time" for kNoTime: times in messages.
+std::string secondsText(int64_t timeUs);
+
+// A codec record the extractor hands to a decoder (a configuration, a
+// decoder information record) may hold at most `bound` bytes, a bound set
+// far beyond any real one: a larger one is refused, before any decoder sees
+// it, with a one-line reason naming `what` in *error.
+bool codecRecordFits(size_t size, size_t bound, const char* what, std::string* error);
 
 }  // namespace kzhost

@@ -1,6 +1,9 @@
 // WAV tracks: the fmt chunk becomes the 20-byte format record, in the track
 // format or as the first buffer, and the data chunk's bytes are served as
-// libavformat's packets deliver them (whole blocks for ADPCM).
+// libavformat's packets deliver them (whole blocks for ADPCM). Times and
+// seek positions come from the block geometry of the data chunk: the
+// header's byte rate, by which libavformat positions, is wrong in some
+// writers' ADPCM files.
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,8 +13,10 @@ extern "C" {
 #include <cstring>
 #include <string>
 
+#include "InputStream.h"
 #include "RiffFormat.h"
 #include "TrackPackagers.h"
+#include "WavGeometry.h"
 #include "framework/MetaData.h"
 
 namespace kzhost {
@@ -25,8 +30,17 @@ constexpr int64_t kPacketBytes = 64 * 1024;
 
 class WavTrack : public TrackPackager {
 public:
-    WavTrack(const RiffFormat& format, HostOptions::WavInfo path)
-        : mFormat(format), mRecord(wavInfoRecord(format)), mPath(path) {}
+    // `geometry` is null when the format gives no usable block geometry:
+    // the decoder refuses such a stream, and libavformat's times serve.
+    WavTrack(const RiffFormat& format, HostOptions::WavInfo path, AVFormatContext* demuxer,
+             const WavGeometry* geometry)
+        : mFormat(format),
+          mRecord(wavInfoRecord(format)),
+          mPath(path),
+          mDemuxer(demuxer),
+          mTimed(geometry != nullptr),
+          mGeometry(geometry ? *geometry : WavGeometry{}),
+          mNextPosition(format.dataOffset) {}
 
     const char* decoderName() const override { return "WAV"; }
 
@@ -47,14 +61,41 @@ public:
         }
     }
 
+    // The time of the block the packet starts with.
+    int64_t packetTimeUs(const AVPacket& packet, int64_t demuxerTimeUs) override {
+        const uint64_t position =
+            packet.pos >= 0 ? static_cast<uint64_t>(packet.pos) : mNextPosition;
+        mNextPosition = position + static_cast<uint64_t>(packet.size);
+        return mTimed ? wavTimeAt(mGeometry, position) : demuxerTimeUs;
+    }
+
     void packetToBuffers(const AVPacket& packet, int64_t timeUs, TrackOutput& out) override {
         queueCopy(out, packet.data, static_cast<size_t>(packet.size), timeUs);
+    }
+
+    SeekOutcome seek(int64_t timeUs) override {
+        if (!mTimed) return SeekOutcome::kByTime;
+        const uint64_t position = wavPositionAt(mGeometry, timeUs);
+        if (position >= mGeometry.dataEnd) return SeekOutcome::kPastEnd;
+        const int64_t reached = avio_seek(mDemuxer->pb, static_cast<int64_t>(position), SEEK_SET);
+        if (reached == AVERROR_EOF) return SeekOutcome::kPastEnd;
+        if (reached < 0) return SeekOutcome::kStayed;
+        // Packets libavformat read ahead belong to the old position.
+        avformat_flush(mDemuxer);
+        mNextPosition = position;
+        return SeekOutcome::kMoved;
     }
 
 private:
     RiffFormat mFormat;
     std::array<uint8_t, kWavInfoRecordSize> mRecord;
     HostOptions::WavInfo mPath;
+    AVFormatContext* mDemuxer;
+    bool mTimed;
+    WavGeometry mGeometry;
+    // Where the packet after the last one starts, for a packet that does
+    // not say where it lies.
+    uint64_t mNextPosition;
 };
 
 }  // namespace
@@ -65,7 +106,7 @@ bool acceptsWavTrack(const TrackContext& track) {
 
 std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error) {
     RiffFormat format;
-    if (!readRiffFormat(track.path, &format, error)) return nullptr;
+    if (!readRiffFormat(track.input, &format, error)) return nullptr;
     // A device's WAV demultiplexer refuses such a header outright; there is
     // nothing a decoder could make of it.
     if (format.numChannels == 0 || format.sampleRate == 0) {
@@ -74,7 +115,12 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
         return nullptr;
     }
     av_opt_set_int(track.format->priv_data, "max_size", kPacketBytes, 0);
-    return std::make_unique<WavTrack>(format, track.options.wavInfo);
+    const int64_t fileSize = avio_size(track.format->pb);
+    WavGeometry geometry;
+    const bool timed = wavGeometryOf(
+        format, fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX, &geometry);
+    return std::make_unique<WavTrack>(format, track.options.wavInfo, track.format,
+                                      timed ? &geometry : nullptr);
 }
 
 }  // namespace kzhost

@@ -24,6 +24,9 @@ namespace {
 constexpr uint16_t kWmaProFormatTag = 0x0162;
 constexpr size_t kLengthWordSize = 4;
 constexpr size_t kWaveFormatExSize = 18;
+// The codec bytes behind the WAVEFORMATEX: 18 in real files (10 in early
+// ones), and a WAVEFORMATEX can count no more than 65535.
+constexpr size_t kLargestCodecBytes = 1024;
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -134,12 +137,12 @@ bool acceptsWmaProTrack(const TrackContext& track) {
 
 std::unique_ptr<TrackPackager> createWmaProTrack(const TrackContext& track, std::string* error) {
     const AVCodecParameters& par = *track.stream->codecpar;
-    if (par.extradata_size > 0xFFFF) {
-        *error = "the WMA Pro codec bytes are too long for a WAVEFORMATEX";
+    if (!codecRecordFits(par.extradata_size > 0 ? static_cast<size_t>(par.extradata_size) : 0,
+                         kLargestCodecBytes, "WMA Pro header", error)) {
         return nullptr;
     }
     int32_t streamNumber = 0;
-    if (!findAsfAudioStreamNumber(track.path, kWmaProFormatTag, &streamNumber)) streamNumber = 0;
+    if (!findAsfAudioStreamNumber(track.input, kWmaProFormatTag, &streamNumber)) streamNumber = 0;
     return std::make_unique<WmaProTrack>(headerBytes(par), hasVideo(*track.format), streamNumber);
 }
 

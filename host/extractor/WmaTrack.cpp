@@ -24,6 +24,9 @@ constexpr uint16_t kTagWmaVersion1 = 0x0160;
 constexpr uint16_t kTagWmaVersion2 = 0x0161;
 constexpr size_t kWaveFormatExBytes = 18;
 constexpr size_t kLengthPrefixBytes = 4;
+// The codec bytes behind the WAVEFORMATEX: 4 for version 1, 6 or 10 for
+// version 2 in real files.
+constexpr size_t kLargestCodecBytes = 1024;
 
 void putLe16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -98,7 +101,12 @@ private:
 
 bool acceptsWmaTrack(const TrackContext& track) { return formatTagOf(track.stream->codecpar) != 0; }
 
-std::unique_ptr<TrackPackager> createWmaTrack(const TrackContext& track, std::string*) {
+std::unique_ptr<TrackPackager> createWmaTrack(const TrackContext& track, std::string* error) {
+    const int extraBytes = track.stream->codecpar->extradata_size;
+    if (!codecRecordFits(extraBytes > 0 ? static_cast<size_t>(extraBytes) : 0, kLargestCodecBytes,
+                         "WMA decoder information", error)) {
+        return nullptr;
+    }
     return std::make_unique<WmaTrack>(decoderInformation(track));
 }
 

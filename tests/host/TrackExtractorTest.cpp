@@ -157,7 +157,9 @@ TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
 
     kzhost::RiffFormat format;
     std::string error;
-    ASSERT_TRUE(kzhost::readRiffFormat(path.c_str(), &format, &error)) << error;
+    std::unique_ptr<kzhost::InputStream> input = kzhost::InputStream::open(path.c_str(), &error);
+    ASSERT_NE(input, nullptr) << error;
+    ASSERT_TRUE(kzhost::readRiffFormat(*input, &format, &error)) << error;
     EXPECT_EQ(format.formatTag, 0xFFFE);
     EXPECT_EQ(format.numChannels, 2);
     EXPECT_EQ(format.bitsPerSample, 16);
@@ -191,7 +193,9 @@ TEST_F(TrackExtractorTest, ChunkPastTwoGibibytesIsSkipped) {
         << error;
 
     kzhost::RiffFormat format;
-    ASSERT_TRUE(kzhost::readRiffFormat(path.c_str(), &format, &error)) << error;
+    std::unique_ptr<kzhost::InputStream> input = kzhost::InputStream::open(path.c_str(), &error);
+    ASSERT_NE(input, nullptr) << error;
+    ASSERT_TRUE(kzhost::readRiffFormat(*input, &format, &error)) << error;
     EXPECT_EQ(format.formatTag, 1);
     EXPECT_EQ(format.numChannels, 1);
     EXPECT_EQ(format.sampleRate, 8000u);

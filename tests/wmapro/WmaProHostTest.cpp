@@ -108,14 +108,15 @@ TEST(AsfStreamNumberTest, FindsTheFirstAudioStreamOfTheTag) {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.file.data()), c.file.size());
         int32_t number = 0;
-        EXPECT_EQ(c.found, kzhost::findAsfAudioStreamNumber(path.c_str(), 0x0162, &number))
-            << c.name;
+        std::string error;
+        std::unique_ptr<kzhost::InputStream> input =
+            kzhost::InputStream::open(path.c_str(), &error);
+        ASSERT_NE(input, nullptr) << error;
+        EXPECT_EQ(c.found, kzhost::findAsfAudioStreamNumber(*input, 0x0162, &number)) << c.name;
         if (c.found) {
             EXPECT_EQ(c.number, number) << c.name;
         }
     }
-    int32_t number = 0;
-    EXPECT_FALSE(kzhost::findAsfAudioStreamNumber("/nonexistent/file.asf", 0x0162, &number));
 }
 
 struct Served {

@@ -1,0 +1,176 @@
+#include "InputStream.h"
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kzhost {
+
+namespace {
+
+constexpr int kAvioBufferBytes = 32 * 1024;
+
+std::string cannotOpen(const char* path, int err) {
+    return std::string("cannot open ") + path + ": " + strerror(err);
+}
+
+}  // namespace
+
+std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = cannotOpen(path, errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        *error = cannotOpen(path, err);
+        return nullptr;
+    }
+    // Only a regular file or a block device repositions reliably; a pipe,
+    // a FIFO or a terminal streams past once.
+    const bool seekable =
+        (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) && lseek(fd, 0, SEEK_CUR) >= 0;
+    std::unique_ptr<InputStream> input(new InputStream(fd, seekable));
+    if (input->mAvio == nullptr) {
+        *error = cannotOpen(path, ENOMEM);
+        return nullptr;
+    }
+    return input;
+}
+
+InputStream::InputStream(int fd, bool seekable)
+    : mFd(fd), mSeekable(seekable), mPosition(0), mConsumed(0), mAvio(nullptr) {
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
+    if (buffer == nullptr) return;
+    mAvio =
+        avio_alloc_context(buffer, kAvioBufferBytes, 0, this, readCallback, nullptr, seekCallback);
+    if (mAvio == nullptr) {
+        av_free(buffer);
+        return;
+    }
+    if (!mSeekable) mAvio->seekable = 0;
+}
+
+InputStream::~InputStream() {
+    if (mAvio != nullptr) {
+        av_freep(&mAvio->buffer);
+        avio_context_free(&mAvio);
+    }
+    ::close(mFd);
+}
+
+int InputStream::readCallback(void* opaque, uint8_t* buffer, int size) {
+    return static_cast<InputStream*>(opaque)->read(buffer,
+                                                   size > 0 ? static_cast<size_t>(size) : 0);
+}
+
+int64_t InputStream::seekCallback(void* opaque, int64_t offset, int whence) {
+    return static_cast<InputStream*>(opaque)->seek(offset, whence);
+}
+
+int InputStream::read(uint8_t* buffer, size_t size) {
+    if (mSeekable) {
+        const ssize_t got = pread(mFd, buffer, size, mPosition);
+        if (got < 0) return AVERROR(errno);
+        if (got == 0) return AVERROR_EOF;
+        mPosition += got;
+        return static_cast<int>(got);
+    }
+    if (mPosition < mConsumed) {
+        // A step back into the kept bytes, which seek() allows only there.
+        const size_t at = static_cast<size_t>(mPosition);
+        const size_t count = std::min(size, mRecorded.size() - at);
+        memcpy(buffer, mRecorded.data() + at, count);
+        mPosition += static_cast<int64_t>(count);
+        return static_cast<int>(count);
+    }
+    const int got = readOn(buffer, size);
+    if (got > 0) mPosition += got;
+    return got;
+}
+
+int InputStream::readOn(uint8_t* buffer, size_t size) {
+    ssize_t got;
+    do {
+        got = ::read(mFd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    const size_t kept = mRecorded.size();
+    if (kept == static_cast<size_t>(mConsumed) && kept < kRecordedBytes) {
+        const size_t count = std::min(static_cast<size_t>(got), kRecordedBytes - kept);
+        mRecorded.insert(mRecorded.end(), buffer, buffer + count);
+    }
+    mConsumed += got;
+    return static_cast<int>(got);
+}
+
+int64_t InputStream::seek(int64_t offset, int whence) {
+    if (whence == AVSEEK_SIZE) {
+        struct stat info;
+        if (!mSeekable || fstat(mFd, &info) != 0) return AVERROR(ENOSYS);
+        return info.st_size;
+    }
+    whence &= ~AVSEEK_FORCE;
+    int64_t target = offset;
+    if (whence == SEEK_CUR) {
+        target = mPosition + offset;
+    } else if (whence != SEEK_SET) {
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) return AVERROR(EINVAL);
+    if (mSeekable) {
+        mPosition = target;
+        return target;
+    }
+    // A stream moves back only into the kept bytes, and forward by reading.
+    const bool intoRecord = static_cast<size_t>(target) <= mRecorded.size() &&
+                            mRecorded.size() == static_cast<size_t>(mConsumed);
+    if (intoRecord || target == mConsumed) {
+        mPosition = target;
+        return target;
+    }
+    if (target < mConsumed) return AVERROR(ESPIPE);
+    uint8_t skipped[4096];
+    while (mConsumed < target) {
+        const size_t step = static_cast<size_t>(
+            std::min<int64_t>(target - mConsumed, static_cast<int64_t>(sizeof(skipped))));
+        const int got = readOn(skipped, step);
+        if (got < 0) return got;
+    }
+    mPosition = target;
+    return target;
+}
+
+size_t InputStream::readAt(uint64_t offset, uint8_t* out, size_t size) {
+    if (mSeekable) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got =
+                pread(mFd, out + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+    if (offset >= mRecorded.size()) return 0;
+    const size_t count = std::min(size, mRecorded.size() - static_cast<size_t>(offset));
+    memcpy(out, mRecorded.data() + offset, count);
+    return count;
+}
+
+}  // namespace kzhost

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+struct AVIOContext;
+}
+
+namespace kzhost {
+
+// The extractor's input, opened once. libavformat reads it through `avio()`;
+// the host's own header readers (RIFF, ASF) read it through `readAt`, so a
+// pipe, a FIFO or /dev/stdin works as well as a file. On input that cannot
+// seek, the first bytes are kept as they stream past, and `readAt` answers
+// from them once libavformat has read the header.
+class InputStream {
+public:
+    // Bytes kept from the start of an input that cannot seek: every header
+    // the host reads itself lies well within them in real files.
+    static constexpr size_t kRecordedBytes = 1 << 20;
+
+    // Null with a one-line reason in *error when `path` cannot be opened for
+    // reading or is a directory.
+    static std::unique_ptr<InputStream> open(const char* path, std::string* error);
+    ~InputStream();
+
+    AVIOContext* avio() { return mAvio; }
+    bool seekable() const { return mSeekable; }
+
+    // Copies up to `size` bytes from `offset` into `out` and returns how
+    // many it copied: fewer at the end of the input, and none beyond what an
+    // input that cannot seek has kept.
+    size_t readAt(uint64_t offset, uint8_t* out, size_t size);
+
+private:
+    InputStream(int fd, bool seekable);
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+
+    static int readCallback(void* opaque, uint8_t* buffer, int size);
+    static int64_t seekCallback(void* opaque, int64_t offset, int whence);
+    int read(uint8_t* buffer, size_t size);
+    int64_t seek(int64_t offset, int whence);
+    // Reads from the descriptor on, keeping what falls within the record.
+    int readOn(uint8_t* buffer, size_t size);
+
+    int mFd;
+    bool mSeekable;
+    // Where libavformat reads next.
+    int64_t mPosition;
+    // Input that cannot seek: bytes taken from the descriptor so far, and
+    // the first of them.
+    int64_t mConsumed;
+    std::vector<uint8_t> mRecorded;
+    AVIOContext* mAvio;
+};
+
+}  // namespace kzhost
