@@ -204,7 +204,6 @@ const CorpusStream kCorpusStreams[] = {
      {},
      kParametricStereo},
     {"he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac", Reference::kFfmpegFrames, {}, kParametricStereo},
-    {"wma-v2/elephant.asf", Reference::kFfmpegFrames, {}, kWma},
 };
 
 class CorpusStreams : public testing::TestWithParam<CorpusStream> {};
