@@ -74,8 +74,13 @@ std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {
     snprintf(target, sizeof(target), "%g s", context.line.seekSeconds);
     std::string message = std::string("the seek to ") + target + " is past the end of the track";
     if (outcome.frames > 0) return message + ": its audio ends at " + seconds(outcome.audioEndUs);
-    if (context.durationUs > 0) return message + ", which lasts " + seconds(context.durationUs);
-    return message;
+    if (context.durationUs <= 0) return message;
+    // A cut file announces more than it holds.
+    if (context.durationUs > llround(context.line.seekSeconds * 1e6)) {
+        return message + "'s audio, which ends before the " + seconds(context.durationUs) +
+               " the container announces";
+    }
+    return message + ", which lasts " + seconds(context.durationUs);
 }
 
 std::string noAudio(const RunContext& context) {

@@ -93,6 +93,32 @@ TEST_P(KzdecodeReads, SeekPastTheEndIsAnErrorThatWritesNothing) {
     EXPECT_FALSE(std::ifstream(output).good());
 }
 
+TEST(KzdecodeCutFile, SeekPastTheAudioSaysTheContainerAnnouncesMore) {
+    // An IMA ADPCM file cut after its first blocks: its header still
+    // announces the whole half second.
+    TempDir dir;
+    std::string error;
+    const std::string input =
+        kzhost_test::makeWav(dir, {"ima", 44100, 2, 22050, "adpcm_ima_wav"}, &error);
+    ASSERT_FALSE(input.empty()) << error;
+    std::ifstream whole(input, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(whole)), {});
+    ASSERT_GT(bytes.size(), 4308u);
+    bytes.resize(4308);
+    const std::string cut = dir.file("cut.wav");
+    std::ofstream(cut, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const kztest::CommandResult run = kztest::runKzdecode({cut, "--seek", "0.3", "-q"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string start =
+        "kzdecode: the seek to 0.3 s is past the end of the track's audio, which ends before the "
+        "0.5";
+    const std::string end = " s the container announces\n";
+    EXPECT_EQ(run.err.compare(0, start.size(), start), 0) << run.err;
+    ASSERT_GT(run.err.size(), start.size() + end.size()) << run.err;
+    EXPECT_EQ(run.err.compare(run.err.size() - end.size(), end.size(), end), 0) << run.err;
+}
+
 TEST_P(KzdecodeReads, SeekToTheLastChunkStillDecodes) {
     // The last 77 frames lie after 3 s: what is there is decoded.
     const kztest::CommandResult run =

@@ -7,11 +7,11 @@
 
 namespace {
 
-const uint32_t kAdtsSyncword = 0xFFF;
 const int32_t kAdtsHeaderBytes = 7;
 const int32_t kAdtsCrcBytes = 2;
 const uint8_t kAdifId[4] = {'A', 'D', 'I', 'F'};
 
+// The 12-bit syncword 0xFFF.
 bool startsWithSyncword(const uint8_t* data, int32_t length) {
     return length >= 2 && data[0] == 0xFF && (data[1] & 0xF0) == 0xF0;
 }
