@@ -15,10 +15,12 @@ struct HandledSignal {
     const char* name;
 };
 
+// Every signal whose default would end the process without a core dump
+// and that a person or a session may send: a closed terminal (SIGHUP) ends
+// the decode as cleanly as Ctrl-C.
 const HandledSignal kHandled[] = {
-    {SIGINT, "SIGINT"},
-    {SIGTERM, "SIGTERM"},
-    {SIGPIPE, "SIGPIPE"},
+    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGPIPE, "SIGPIPE"}, {SIGHUP, "SIGHUP"},
+    {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
 };
 
 volatile sig_atomic_t gPending = 0;

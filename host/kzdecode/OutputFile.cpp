@@ -48,6 +48,11 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
             mTemporary = false;
             return true;
         }
+        // A file its owner made read-only is not replaced behind their back.
+        if (access(target.c_str(), W_OK) != 0) {
+            *error = "cannot write " + target + ": " + strerror(errno);
+            return false;
+        }
         char resolved[PATH_MAX];
         if (realpath(target.c_str(), resolved) != nullptr) mPlace = resolved;
         mode = info.st_mode & 07777;
@@ -89,7 +94,15 @@ bool isSameFile(const std::string& input, const std::string& output) {
     struct stat in;
     struct stat out;
     if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return false;
+    // Devices such as /dev/null take any number of writers.
+    if (S_ISCHR(out.st_mode)) return false;
     return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+bool isSameTarget(const std::string& first, const std::string& second) {
+    struct stat info;
+    if (first == second && stat(first.c_str(), &info) != 0) return true;
+    return isSameFile(first, second);
 }
 
 }  // namespace kzdecode

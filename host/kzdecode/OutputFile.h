@@ -38,5 +38,8 @@ private:
 // True when `output` exists and is the file `input` names, whichever path
 // (symbolic or hard link) leads there: same device and inode.
 bool isSameFile(const std::string& input, const std::string& output);
+// True when two outputs would land in one file: one existing file (other
+// than a device), or the same path of a file yet to be made.
+bool isSameTarget(const std::string& first, const std::string& second);
 
 }  // namespace kzdecode

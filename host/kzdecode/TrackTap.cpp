@@ -14,7 +14,7 @@ constexpr size_t kLeadingBytesKept = 64;
 // a handful of reads finds a payload when there is one.
 constexpr int kReadsToFindAudio = 4;
 
-bool isPayload(const MediaBuffer& buffer) {
+bool isTimedPayload(const MediaBuffer& buffer) {
     int64_t timeUs;
     return buffer.range_length() > 0 && buffer.meta_data()->findInt64(android::kKeyTime, &timeUs);
 }
@@ -22,7 +22,7 @@ bool isPayload(const MediaBuffer& buffer) {
 }  // namespace
 
 TrackTap::TrackTap(const sp<kzhost::TrackExtractor>& track)
-    : mTrack(track), mFirstSeen(false), mPayloadBuffers(0) {}
+    : mTrack(track), mFirstSeen(false), mPayloadBuffers(0), mFilledBuffers(0) {}
 
 status_t TrackTap::start(MetaData* params) { return mTrack->start(params); }
 
@@ -44,17 +44,21 @@ void TrackTap::observe(const MediaBuffer& buffer) {
             buffer.range_length() < kLeadingBytesKept ? buffer.range_length() : kLeadingBytesKept;
         mLeading.assign(bytes, bytes + kept);
     }
-    if (isPayload(buffer)) ++mPayloadBuffers;
+    if (buffer.range_length() > 0) ++mFilledBuffers;
+    if (isTimedPayload(buffer)) ++mPayloadBuffers;
 }
 
+// A payload carries a time; so does none of the leading buffers. A track
+// whose payloads the host could not time still holds audio when more than
+// its one leading buffer came.
 bool TrackTap::holdsAudio() {
-    if (mPayloadBuffers > 0) return true;
+    if (mPayloadBuffers > 0 || mFilledBuffers > 1) return true;
     for (int i = 0; i < kReadsToFindAudio; ++i) {
         MediaBuffer* buffer = nullptr;
         if (mTrack->read(&buffer, nullptr) != android::OK || buffer == nullptr) return false;
-        const bool payload = isPayload(*buffer);
+        observe(*buffer);
         buffer->release();
-        if (payload) return true;
+        if (mPayloadBuffers > 0 || mFilledBuffers > 1) return true;
     }
     return false;
 }

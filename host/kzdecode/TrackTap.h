@@ -36,7 +36,8 @@ private:
     android::sp<kzhost::TrackExtractor> mTrack;
     std::vector<uint8_t> mLeading;
     bool mFirstSeen;
-    int64_t mPayloadBuffers;
+    int64_t mPayloadBuffers;  // buffers with bytes and a time
+    int64_t mFilledBuffers;   // buffers with bytes
 };
 
 }  // namespace kzdecode

@@ -34,6 +34,15 @@ int run(int argc, char** argv) {
         printError("the output " + line.output + " is the input file; name another output");
         return kExitFailure;
     }
+    if (!line.logFile.empty() && isSameFile(line.input, line.logFile)) {
+        printError("the log " + line.logFile + " is the input file; name another log");
+        return kExitFailure;
+    }
+    if (!line.logFile.empty() && !line.output.empty() &&
+        isSameTarget(line.output, line.logFile)) {
+        printError("the log " + line.logFile + " is also the output; name another log");
+        return kExitFailure;
+    }
     installInterruptionHandlers();
     LogRouting log;
     if (!log.open(line.verbosity, line.logFile, &error)) {

@@ -78,6 +78,24 @@ TEST_F(KzdecodeOutput, TheInputIsNeverTheOutput) {
     }
 }
 
+TEST_F(KzdecodeOutput, TheLogIsNeitherTheInputNorTheOutput) {
+    const std::string original = contentOf(mInput);
+    const CommandResult input = kztest::runKzdecode({mInput, "--log", mInput});
+    EXPECT_EQ(input.exitCode, 1);
+    EXPECT_EQ(input.err, "kzdecode: the log " + mInput + " is the input file; name another log\n");
+    EXPECT_EQ(contentOf(mInput), original);
+
+    const std::string output = mDir.file("out.wav");
+    const CommandResult both = kztest::runKzdecode({mInput, "-o", output, "--log", output});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.err, "kzdecode: the log " + output + " is also the output; name another log\n");
+
+    // A device takes both.
+    const CommandResult device =
+        kztest::runKzdecode({mInput, "-o", "/dev/null", "--log", "/dev/null", "-q"});
+    EXPECT_EQ(device.exitCode, 0) << device.err;
+}
+
 TEST_F(KzdecodeOutput, AFailureBeforeAnyAudioLeavesTheOutputAsItWas) {
     const std::string output = mDir.file("out.wav");
     writeFile(output, "an earlier decode");
@@ -238,9 +256,8 @@ TEST_P(KzdecodeInterrupted, LeavesACompleteFileOfWhatWasDecoded) {
 }
 
 const SignalCase kSignals[] = {
-    {"SIGINT", SIGINT, 130},
-    {"SIGTERM", SIGTERM, 143},
-    {"SIGPIPE", 0, 141},
+    {"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGPIPE", 0, 141},
+    {"SIGHUP", SIGHUP, 129}, {"SIGUSR1", SIGUSR1, 138},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeInterrupted, testing::ValuesIn(kSignals),

@@ -101,6 +101,13 @@ const VerdictCase kCases[] = {
      "kzdecode: the WMA decoder does not decode WMA 2 (format tag 0x0161), 16-bit, 2 channels, "
      "96000 Hz, 743-byte blocks; it decodes WMA 1 and 2 in 1 or 2 channels of 16 bits, up to "
      "48000 Hz\n"},
+    // The host cannot time the blocks of this header, and the decoder makes
+    // nothing of them: a track of audio all the same.
+    {"ImaWithZeroBitsPerSample",
+     {"IMA0BIT", "-o", "OUT"},
+     1,
+     "kzdecode: the WAV decoder produced no audio from IMA ADPCM (format tag 0x0011), 1 channel, "
+     "44100 Hz, 1024-byte blocks; it decodes 8- and 16-bit PCM, IMA ADPCM and Microsoft ADPCM\n"},
     {"DigitalSilenceDecodes", {"SILENT", "-q", "-o", "OUT"}, 0, ""},
     {"EmptyDataChunkDecodes", {"EMPTY", "-q", "-o", "OUT"}, 0, ""},
 };
@@ -113,6 +120,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kRecipes = {
     {"IMA8K.wav",
      {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "adpcm_ima_wav", "-block_size", "8192"}},
     {"PCM16.wav", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "pcm_s16le"}},
+    {"IMAMONO.wav", {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "adpcm_ima_wav"}},
     {"AAC7350.m4a", {"-f", "lavfi", "-i", "sine=d=1:r=7350", "-c:a", "aac"}},
     {"AAC.m4a", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "aac"}},
     {"MAIN71.m4a",
@@ -154,6 +162,7 @@ protected:
             std::string bytes;
         } patches[] = {
             {"CH65535", "PCM16", "fmt ", 10, "\xff\xff"},
+            {"IMA0BIT", "IMAMONO", "fmt ", 22, std::string("\x00\x00", 2)},
             // The DecoderSpecificInfo's first byte: object type 0 in place of 2.
             {"OT0", "AAC", std::string("\x05\x80\x80\x80\x05\x12\x10", 7), 5,
              std::string("\x02", 1)},
