@@ -2,8 +2,10 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -73,12 +75,28 @@ struct FormatCloser {
 
 }  // namespace
 
+namespace {
+
+int gLibavLevel = AV_LOG_FATAL;
+
+// Some of libavcodec's lines (its requests for samples of unimplemented
+// features) reach the default callback whatever the level says: every line
+// passes this filter first.
+void filteredLibavLog(void* context, int level, const char* format, va_list arguments) {
+    if ((level & 0xff) > gLibavLevel) return;
+    av_log_default_callback(context, level, format, arguments);
+}
+
+}  // namespace
+
 void TrackExtractor::setDemuxerVerbosity(int verbosity) {
     // The host reports what goes wrong itself, in one line; libavformat's
-    // own diagnostics are for -v.
+    // and libavcodec's own diagnostics are for -v.
     static const int kLevels[] = {AV_LOG_FATAL, AV_LOG_WARNING, AV_LOG_VERBOSE};
     const int last = static_cast<int>(sizeof(kLevels) / sizeof(kLevels[0])) - 1;
-    av_log_set_level(kLevels[verbosity < 0 ? 0 : (verbosity > last ? last : verbosity)]);
+    gLibavLevel = kLevels[verbosity < 0 ? 0 : (verbosity > last ? last : verbosity)];
+    av_log_set_level(gLibavLevel);
+    av_log_set_callback(filteredLibavLog);
 }
 
 sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& options,
