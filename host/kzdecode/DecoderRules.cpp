@@ -75,8 +75,12 @@ struct KnownOutcome {
     std::string (*message)(const std::string& decoder, const TrackFacts& facts);
 };
 
+constexpr uint16_t kTagPcm = 0x0001;
+constexpr uint16_t kTagMsAdpcm = 0x0002;
+constexpr uint16_t kTagImaAdpcm = 0x0011;
+
 bool isWavFormat(const TrackFacts& f) {
-    return f.formatTag == 0x0001 || f.formatTag == 0x0002 || f.formatTag == 0x0011;
+    return f.formatTag == kTagPcm || f.formatTag == kTagMsAdpcm || f.formatTag == kTagImaAdpcm;
 }
 
 bool wavFormatNotDecoded(const TrackFacts& f) { return f.hasWaveFormat && !isWavFormat(f); }
@@ -87,13 +91,79 @@ std::string wavFormatNotDecodedMessage(const std::string&, const TrackFacts& f) 
 }
 
 bool pcmWidthNotConverted(const TrackFacts& f) {
-    return f.hasWaveFormat && f.formatTag == 0x0001 && f.bitsPerSample != 8 &&
+    return f.hasWaveFormat && f.formatTag == kTagPcm && f.bitsPerSample != 8 &&
            f.bitsPerSample != 16;
 }
 
 std::string pcmWidthNotConvertedMessage(const std::string& decoder, const TrackFacts& f) {
     return "the WAV decoder hands out no samples for " + std::to_string(f.bitsPerSample) +
            "-bit PCM; it decodes " + whatDecoderDecodes(decoder);
+}
+
+// The layouts the WAV decoder refuses to configure, as it judges them.
+constexpr int kImaLargestMonoBlock = 2733;
+constexpr int kImaLargestStereoBlock = 2737;
+// Its one output buffer holds at most 1 MiB: 2048 frames of 16 bits.
+constexpr int kPcmMostChannels = 256;
+
+std::string wavRefusal(const TrackFacts& f, const std::string& why) {
+    return "the WAV decoder refuses " + describeTrack(f) + ": " + why;
+}
+
+bool adpcmChannelsRefused(const TrackFacts& f) {
+    return f.hasWaveFormat && (f.formatTag == kTagImaAdpcm || f.formatTag == kTagMsAdpcm) &&
+           f.waveChannels > 2;
+}
+
+std::string adpcmChannelsMessage(const std::string&, const TrackFacts& f) {
+    return wavRefusal(f, "it decodes ADPCM of 1 or 2 channels");
+}
+
+bool imaBlockRefused(const TrackFacts& f) {
+    const int largest = f.waveChannels == 1 ? kImaLargestMonoBlock : kImaLargestStereoBlock;
+    return f.hasWaveFormat && f.formatTag == kTagImaAdpcm &&
+           (f.blockAlign == 0 || f.blockAlign > largest);
+}
+
+std::string imaBlockMessage(const std::string&, const TrackFacts& f) {
+    return wavRefusal(f, "it takes IMA ADPCM blocks of 1 to " +
+                             std::to_string(kImaLargestMonoBlock) + " bytes in mono and up to " +
+                             std::to_string(kImaLargestStereoBlock) + " in stereo");
+}
+
+// Samples per channel a Microsoft ADPCM block of this size holds: two in
+// its header, two per byte behind it (mono) or one (stereo).
+int msBlockFrames(const TrackFacts& f) {
+    const int header = 7 * f.waveChannels;
+    if (f.waveChannels == 0 || f.blockAlign < header) return 0;
+    return 2 + (f.blockAlign - header) * 2 / f.waveChannels;
+}
+
+bool msBlockRefused(const TrackFacts& f) {
+    if (!f.hasWaveFormat || f.formatTag != kTagMsAdpcm || f.waveChannels > 2) return false;
+    const int held = msBlockFrames(f);
+    return held < 2 || f.samplesPerBlock < 2 || f.samplesPerBlock > held;
+}
+
+std::string msBlockMessage(const std::string&, const TrackFacts& f) {
+    const int held = msBlockFrames(f);
+    if (held < 2) {
+        return wavRefusal(f, "a block must hold its " + std::to_string(7 * f.waveChannels) +
+                                 "-byte header and more");
+    }
+    return wavRefusal(f, "the header announces " + std::to_string(f.samplesPerBlock) +
+                             " samples per block, where a block of " +
+                             std::to_string(f.blockAlign) + " bytes holds 2 to " +
+                             std::to_string(held));
+}
+
+bool pcmChannelsRefused(const TrackFacts& f) {
+    return f.hasWaveFormat && f.formatTag == kTagPcm && f.waveChannels > kPcmMostChannels;
+}
+
+std::string pcmChannelsMessage(const std::string&, const TrackFacts& f) {
+    return wavRefusal(
+        f, "it decodes PCM of at most " + std::to_string(kPcmMostChannels) + " channels");
 }
 
 // FAAD2's path replaces every frame of more than six channels with silence.
@@ -123,6 +193,10 @@ std::string notDecodedMessage(const std::string& decoder, const TrackFacts& f) {
 const KnownOutcome kKnownOutcomes[] = {
     {"WAV", wavFormatNotDecoded, wavFormatNotDecodedMessage},
     {"WAV", pcmWidthNotConverted, pcmWidthNotConvertedMessage},
+    {"WAV", adpcmChannelsRefused, adpcmChannelsMessage},
+    {"WAV", imaBlockRefused, imaBlockMessage},
+    {"WAV", msBlockRefused, msBlockMessage},
+    {"WAV", pcmChannelsRefused, pcmChannelsMessage},
     {"AAC", aacSilenceOnly, aacSilenceOnlyMessage},
     {"WMA", wmaCoreRefuses, notDecodedMessage},
     {"WMAPRO", wmaProRateRefused, notDecodedMessage},

@@ -23,7 +23,6 @@ const char kAllDecoded[] =
 const char kAacDecodes[] =
     "; it decodes AAC LC and LTP with SBR and PS, and the other AAC object types through FAAD2, "
     "at 8000 to 96000 Hz; it logged E/AACDecoder: mInitCheck is not OK, so end aac audio stream";
-const char kRefusedStatus[] = ": status -2147483648 (0x80000000 UNKNOWN_ERROR)";
 
 struct VerdictCase {
     const char* name;
@@ -60,15 +59,25 @@ const VerdictCase kCases[] = {
     {"ImaBlocksOverTheWorkArea",
      {"IMA8K"},
      1,
-     std::string("kzdecode: the WAV decoder refused IMA ADPCM (format tag 0x0011), 4-bit, 2 "
-                 "channels, 44100 Hz, 8192-byte blocks") +
-         kRefusedStatus + kAllDecoded + "\n"},
+     "kzdecode: the WAV decoder refuses IMA ADPCM (format tag 0x0011), 4-bit, 2 channels, 44100 "
+     "Hz, 8192-byte blocks: it takes IMA ADPCM blocks of 1 to 2733 bytes in mono and up to 2737 "
+     "in stereo\n"},
+    {"ImaThreeChannels",
+     {"IMA3CH", "--wavinfo", "inband"},
+     1,
+     "kzdecode: the WAV decoder refuses IMA ADPCM (format tag 0x0011), 4-bit, 3 channels, 44100 "
+     "Hz, 1024-byte blocks: it decodes ADPCM of 1 or 2 channels\n"},
+    {"MsSamplesPerBlockOverTheBlock",
+     {"MSSPB", "--wavinfo", "inband"},
+     1,
+     "kzdecode: the WAV decoder refuses Microsoft ADPCM (format tag 0x0002), 4-bit, 1 channel, "
+     "44100 Hz, 1024-byte blocks of 65535 frames: the header announces 65535 samples "
+     "per block, where a block of 1024 bytes holds 2 to 2036\n"},
     {"Channels65535",
      {"CH65535", "--wavinfo", "inband"},
      1,
-     std::string("kzdecode: the WAV decoder refused PCM (format tag 0x0001), 16-bit, 65535 "
-                 "channels, 44100 Hz") +
-         kRefusedStatus + kAllDecoded + "\n"},
+     "kzdecode: the WAV decoder refuses PCM (format tag 0x0001), 16-bit, 65535 channels, 44100 "
+     "Hz: it decodes PCM of at most 256 channels\n"},
     {"Aac7350Hz",
      {"AAC7350"},
      1,
@@ -121,6 +130,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kRecipes = {
      {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "adpcm_ima_wav", "-block_size", "8192"}},
     {"PCM16.wav", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "pcm_s16le"}},
     {"IMAMONO.wav", {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "adpcm_ima_wav"}},
+    {"IMASTEREO.wav", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "adpcm_ima_wav"}},
+    {"MSMONO.wav", {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "adpcm_ms"}},
     {"AAC7350.m4a", {"-f", "lavfi", "-i", "sine=d=1:r=7350", "-c:a", "aac"}},
     {"AAC.m4a", {"-f", "lavfi", "-i", "sine=d=1", "-ac", "2", "-c:a", "aac"}},
     {"MAIN71.m4a",
@@ -163,6 +174,8 @@ protected:
         } patches[] = {
             {"CH65535", "PCM16", "fmt ", 10, "\xff\xff"},
             {"IMA0BIT", "IMAMONO", "fmt ", 22, std::string("\x00\x00", 2)},
+            {"IMA3CH", "IMASTEREO", "fmt ", 10, std::string("\x03\x00", 2)},
+            {"MSSPB", "MSMONO", "fmt ", 26, "\xff\xff"},
             // The DecoderSpecificInfo's first byte: object type 0 in place of 2.
             {"OT0", "AAC", std::string("\x05\x80\x80\x80\x05\x12\x10", 7), 5,
              std::string("\x02", 1)},
