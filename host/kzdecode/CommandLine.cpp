@@ -23,14 +23,23 @@ struct Option {
     Apply apply;
 };
 
-bool applyOutput(const char* value, CommandLine* line, std::string*) {
-    line->output = value;
+// A name (of a file, a decoder) cannot be empty: an empty one would be
+// taken for no option at all.
+bool takeName(const char* option, const char* value, std::string* field, std::string* error) {
+    if (*value == '\0') {
+        *error = std::string(option) + " needs a name, not an empty one";
+        return false;
+    }
+    *field = value;
     return true;
 }
 
-bool applyDecoder(const char* value, CommandLine* line, std::string*) {
-    line->decoder = value;
-    return true;
+bool applyOutput(const char* value, CommandLine* line, std::string* error) {
+    return takeName("-o", value, &line->output, error);
+}
+
+bool applyDecoder(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--decoder", value, &line->decoder, error);
 }
 
 // Plain decimal notation only: digits with an optional fraction. strtod
@@ -93,14 +102,12 @@ bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
     return true;
 }
 
-bool applyLog(const char* value, CommandLine* line, std::string*) {
-    line->logFile = value;
-    return true;
+bool applyLog(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--log", value, &line->logFile, error);
 }
 
-bool applyPlugin(const char* value, CommandLine* line, std::string*) {
-    line->plugin = value;
-    return true;
+bool applyPlugin(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--plugin", value, &line->plugin, error);
 }
 
 bool applyTrace(const char*, CommandLine* line, std::string*) {
