@@ -100,8 +100,10 @@ public:
           mHeldTimeUs(kNoTime),
           mRun(),
           mClockAnchorUs(0),
-          mClockFrames(0) {
-        if (!mPacket || !mHeld || !mUnit) throw std::bad_alloc();
+          mClockFrames(0),
+          mClockRate(0),
+          mWhole(av_packet_alloc()) {
+        if (!mPacket || !mHeld || !mUnit || !mWhole) throw std::bad_alloc();
     }
 
     ~AacTrack() override {
@@ -109,6 +111,7 @@ public:
         av_packet_free(&mPacket);
         av_packet_free(&mHeld);
         av_packet_free(&mUnit);
+        av_packet_free(&mWhole);
     }
 
     // Reads the stream's first packets through the filter until it has
@@ -220,20 +223,37 @@ private:
         return true;
     }
 
-    // The time of an ADTS frame: the demuxer's when it gives one, else the
-    // last time it gave plus the frames seen since, 1024 samples each.
+    // The time of an ADTS frame: where the clock started plus the frames seen
+    // since, 1024 samples each. ADTS carries no times: the demuxer's are its
+    // own count of what it took for frames, which one damaged frame length
+    // throws off for the rest of the stream. They start the clock after a
+    // seek; a change of rate restarts it where it stands.
     int64_t frameTimeUs(int64_t timeUs, int sampleRate) {
-        if (timeUs != kNoTime) {
-            mClockAnchorUs = timeUs;
+        if (mClockAnchorUs == kNoTime || mClockRate != sampleRate) {
+            int64_t startUs = mClockAnchorUs;
+            if (mClockAnchorUs == kNoTime || mClockRate == 0) {
+                if (timeUs != kNoTime) startUs = timeUs;
+            } else {
+                startUs = clockTimeUs();
+            }
+            if (startUs == kNoTime) return kNoTime;
+            mClockAnchorUs = startUs;
             mClockFrames = 0;
+            mClockRate = sampleRate;
         }
-        if (mClockAnchorUs == kNoTime) return kNoTime;
-        const int64_t samples = mClockFrames++ * kAdtsFrameSamples;
-        return mClockAnchorUs + av_rescale(samples, 1000000, sampleRate);
+        const int64_t now = clockTimeUs();
+        ++mClockFrames;
+        return now;
     }
 
-    // One ADTS frame from the demuxer, in mPacket, at `frameTime`: judged
-    // by its header, and filtered, held back or dropped.
+    int64_t clockTimeUs() const {
+        return mClockAnchorUs + av_rescale(mClockFrames * kAdtsFrameSamples, 1000000, mClockRate);
+    }
+
+    // One packet from the demuxer, in mPacket, at `frameTime`. A damaged
+    // frame length can make the demuxer take several frames for one: each
+    // then goes on alone, on the frame clock; a last one that the packet
+    // cuts off is dropped.
     void adtsFrame(int64_t frameTime, TrackOutput* out) {
         AdtsParams params;
         if (!adtsParamsOf(mPacket->data, static_cast<size_t>(mPacket->size), &params)) {
@@ -243,13 +263,36 @@ private:
             av_packet_unref(mPacket);
             return;
         }
+        const size_t size = static_cast<size_t>(mPacket->size);
+        const size_t inner = adtsInnerFrameStart(mPacket->data, size, params);
+        if (inner == 0) {
+            judgeFrame(frameTime, params, out);
+            return;
+        }
+        av_packet_move_ref(mWhole, mPacket);
+        for (size_t start = 0, length = inner; start + length <= size;) {
+            if (av_packet_ref(mPacket, mWhole) < 0) break;
+            mPacket->data += start;
+            mPacket->size = static_cast<int>(length);
+            if (!judgeFrame(frameTime, params, out)) break;
+            start += length;
+            if (start >= size || !adtsParamsOf(mWhole->data + start, size - start, &params)) break;
+            length = adtsFrameLength(mWhole->data + start);
+            frameTime = frameTimeUs(kNoTime, params.sampleRate);
+        }
+        av_packet_unref(mWhole);
+    }
+
+    // One ADTS frame, in mPacket: judged by its header, and filtered, held
+    // back or dropped. False when a change of parameters ended the track.
+    bool judgeFrame(int64_t frameTime, const AdtsParams& params, TrackOutput* out) {
         const AdtsParams before = mRun.params;
         switch (adtsJudge(&mRun, params)) {
             case AdtsVerdict::kHold:
                 av_packet_unref(mHeld);
                 av_packet_move_ref(mHeld, mPacket);
                 mHeldTimeUs = frameTime;
-                return;
+                return true;
             case AdtsVerdict::kChanged:
                 if (out) {
                     out->endTrack("the stream changes from " + adtsParamsText(before) + " to " +
@@ -258,7 +301,7 @@ private:
                 }
                 av_packet_unref(mHeld);
                 av_packet_unref(mPacket);
-                return;
+                return false;
             case AdtsVerdict::kConfirmed:
                 filter(mHeld, mHeldTimeUs, out);
                 break;
@@ -267,6 +310,7 @@ private:
                 break;
         }
         filter(mPacket, frameTime, out);
+        return true;
     }
 
     // Passes `in` through the ADTS filter; each raw unit it gives is queued,
@@ -315,9 +359,13 @@ private:
     AVPacket* mUnit;
     int64_t mHeldTimeUs;
     AdtsRun mRun;
-    // ADTS frame clock: the demuxer's last time and the frames seen since.
+    // ADTS frame clock: where it started, the frames seen since and their
+    // rate.
     int64_t mClockAnchorUs;
     int64_t mClockFrames;
+    int mClockRate;
+    // A packet that holds several frames while they go on one by one.
+    AVPacket* mWhole;
 };
 
 }  // namespace

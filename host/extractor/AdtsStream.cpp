@@ -1,6 +1,7 @@
 #include "AdtsStream.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kzhost {
 
@@ -37,12 +38,30 @@ bool adtsParamsOf(const uint8_t* data, size_t size, AdtsParams* params) {
     // Sync word, then the layer, which is always 0.
     if (data[0] != 0xFF || (data[1] & 0xF6) != 0xF0) return false;
     const int rateIndex = (data[2] >> 2) & 0x0F;
-    const unsigned frameLength = ((data[3] & 0x03u) << 11) | (data[4] << 3) | (data[5] >> 5);
+    const size_t frameLength = adtsFrameLength(data);
     if (rateIndex >= kRateCount || frameLength < kHeaderBytes) return false;
     params->objectType = (data[2] >> 6) + 1;
     params->sampleRate = kRates[rateIndex];
     params->channelConfig = ((data[2] & 0x01) << 2) | (data[3] >> 6);
     return true;
+}
+
+size_t adtsFrameLength(const uint8_t* data) {
+    return ((data[3] & 0x03u) << 11) | (data[4] << 3) | (data[5] >> 5);
+}
+
+size_t adtsInnerFrameStart(const uint8_t* data, size_t size, const AdtsParams& params) {
+    for (size_t at = kHeaderBytes; at + kHeaderBytes <= size; ++at) {
+        const void* sync = memchr(data + at, 0xFF, size - kHeaderBytes + 1 - at);
+        if (sync == nullptr) return 0;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(sync) - data);
+        AdtsParams first, second;
+        if (!adtsParamsOf(data + at, size - at, &first) || first != params) continue;
+        const size_t next = at + adtsFrameLength(data + at);
+        if (next + kHeaderBytes > size) continue;
+        if (adtsParamsOf(data + next, size - next, &second) && second == params) return at;
+    }
+    return 0;
 }
 
 bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params) {

@@ -21,6 +21,15 @@ inline bool operator!=(const AdtsParams& a, const AdtsParams& b) { return !(a ==
 // a reserved rate index, a frame length shorter than its header).
 bool adtsParamsOf(const uint8_t* data, size_t size, AdtsParams* params);
 
+// The frame length an ADTS header announces (at least 7 bytes of `data`).
+size_t adtsFrameLength(const uint8_t* data);
+
+// Where a second frame starts inside one packet whose header announced a
+// length that spans several frames: the first offset past the header at
+// which two frames with the packet's parameters follow each other inside
+// the packet. 0 when there is none.
+size_t adtsInnerFrameStart(const uint8_t* data, size_t size, const AdtsParams& params);
+
 // Reads the object type, rate and channel configuration at the start of an
 // AudioSpecificConfig. False when it is too short or names a reserved rate.
 bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "EndToEnd.h"
 #include "FileBytes.h"
@@ -376,6 +377,58 @@ INSTANTIATE_TEST_SUITE_P(Starts, AdtsDamagedStartTest, testing::ValuesIn(kDamage
                              }
                              return name;
                          });
+
+// A first frame whose length field says 8191 bytes: libavformat takes that
+// many bytes for one frame, and times every later frame as if that had been
+// one. The frames inside it go on one by one, the one it cuts off is
+// dropped, and every other frame keeps the time it has in the whole file.
+TEST_F(AdtsTimingTest, FramesSwallowedByADamagedLengthGoOnAtTheirOwnTimes) {
+    // A chirp: no two frames alike, so each frame's bytes name its place.
+    const std::string clean = mDir.file("clean.aac");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(
+        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc='0.3*sin(2*PI*(300+100*t)*t)':d=4:s=44100", "-c:a", "aac", clean},
+        &error))
+        << error;
+    Bytes bytes = fileBytes(clean);
+    ASSERT_GT(bytes.size(), 8191u + 1000);
+    const unsigned length = 8191;
+    bytes[3] = static_cast<uint8_t>((bytes[3] & 0xFC) | (length >> 11));
+    bytes[4] = static_cast<uint8_t>((length >> 3) & 0xFF);
+    bytes[5] = static_cast<uint8_t>((bytes[5] & 0x1F) | ((length & 7) << 5));
+    const std::string damaged = mDir.file("damaged.aac");
+    writeBytes(damaged, bytes, bytes.size());
+
+    std::map<Bytes, int64_t> cleanTimes;
+    sp<TrackExtractor> whole = openTrack(clean);
+    ASSERT_NE(whole, nullptr);
+    MediaBuffer* buffer = nullptr;
+    while (whole->read(&buffer) == android::OK) {
+        const uint8_t* data = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
+        cleanTimes.emplace(Bytes(data, data + buffer->range_length()), timeOf(buffer));
+        buffer->release();
+    }
+
+    sp<TrackExtractor> track = openTrack(damaged);
+    ASSERT_NE(track, nullptr);
+    size_t buffers = 0;
+    size_t matched = 0;
+    while (track->read(&buffer) == android::OK) {
+        const uint8_t* data = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
+        const auto found = cleanTimes.find(Bytes(data, data + buffer->range_length()));
+        // The first frame carries the bytes behind it; every other is a
+        // frame of the whole file.
+        if (buffers > 0) {
+            ASSERT_NE(found, cleanTimes.end()) << "buffer " << buffers;
+            EXPECT_EQ(timeOf(buffer), found->second) << "buffer " << buffers;
+            ++matched;
+        }
+        ++buffers;
+        buffer->release();
+    }
+    EXPECT_GE(matched + 3, cleanTimes.size()) << "only the first and the cut frame are lost";
+}
 
 // Two ADTS streams of different rates, one after the other: the first is
 // served whole, then the track ends with an error that says what changed.
