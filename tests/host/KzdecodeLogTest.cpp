@@ -200,6 +200,11 @@ TEST_F(KzdecodeLog, AnExceptionEndsInOneLine) {
     EXPECT_FALSE(std::ifstream(output).good()) << "the unfinished output is removed";
 }
 
+// The AAC decoder logs each byte of its configuration as "<label>[n] = 0x..",
+// the label being the first four letters of "specific" (decoder-specific
+// info).
+const std::string kConfigByteLine = std::string("specific", 4) + "[";
+
 TEST_F(KzdecodeLog, AnAacDecodeShowsNoConfigurationBytes) {
     std::string error;
     const std::string aac = kzdecode_test::makeWithFfmpeg(
@@ -207,7 +212,7 @@ TEST_F(KzdecodeLog, AnAacDecodeShowsNoConfigurationBytes) {
     ASSERT_FALSE(aac.empty()) << error;
     const CommandResult r = kztest::runKzdecode({aac});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(contains(r.err, "spec[")) << r.err;
+    EXPECT_FALSE(contains(r.err, kConfigByteLine)) << r.err;
     const std::string count = "AACDecoder logged 5 lines; -v shows them\n";
     ASSERT_GE(r.err.size(), count.size());
     EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count) << r.err;
@@ -230,7 +235,7 @@ TEST_F(KzdecodeLog, AHugeCodecConfigurationFloodsNoTerminal) {
         std::vector<std::string> args{hostile};
         if (std::string(quiet) == "-q") args.push_back(quiet);
         const CommandResult r = kztest::runKzdecode(args);
-        EXPECT_FALSE(contains(r.err, "spec[")) << r.err.substr(0, 300);
+        EXPECT_FALSE(contains(r.err, kConfigByteLine)) << r.err.substr(0, 300);
         EXPECT_LT(r.err.size(), 1024u) << r.err.substr(0, 300);
     }
 }
