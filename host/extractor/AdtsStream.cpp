@@ -8,12 +8,16 @@ namespace kzhost {
 namespace {
 
 constexpr size_t kHeaderBytes = 7;
-constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000,
-                          24000, 22050, 16000, 12000, 11025, 8000};
-constexpr int kRateCount = static_cast<int>(sizeof(kRates) / sizeof(kRates[0]));
+// The sampling frequencies by index; an ADTS header takes the first 12.
+constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                          22050, 16000, 12000, 11025, 8000,  7350};
+constexpr uint32_t kConfigRateCount = sizeof(kRates) / sizeof(kRates[0]);
+constexpr int kRateCount = 12;
 const char* const kObjectTypeNames[] = {"Main", "LC", "SSR", "LTP"};
-constexpr int kEscapeObjectType = 31;
-constexpr int kExplicitRate = 15;
+constexpr uint32_t kEscapeObjectType = 31;
+constexpr uint32_t kExplicitRate = 15;
+constexpr uint32_t kObjectTypeSbr = 5;
+constexpr uint32_t kObjectTypePs = 29;
 
 // Reads `count` bits at `*bit` of `data`, most significant first; false
 // past `size` bytes.
@@ -22,6 +26,30 @@ bool readBits(const uint8_t* data, size_t size, size_t* bit, int count, uint32_t
     *value = 0;
     for (int i = 0; i < count; ++i, ++*bit) {
         *value = (*value << 1) | ((data[*bit / 8] >> (7 - *bit % 8)) & 1u);
+    }
+    return true;
+}
+
+// An object type: 5 bits, or 6 more past the escape value.
+bool readObjectType(const uint8_t* data, size_t size, size_t* bit, uint32_t* type) {
+    if (!readBits(data, size, bit, 5, type)) return false;
+    if (*type != kEscapeObjectType) return true;
+    if (!readBits(data, size, bit, 6, type)) return false;
+    *type += 32;
+    return true;
+}
+
+// A sampling frequency index, and the 24-bit frequency behind the explicit
+// one; a reserved index gives the rate 0.
+bool readSamplingFrequency(const uint8_t* data, size_t size, size_t* bit, uint32_t* index,
+                           int64_t* rate) {
+    if (!readBits(data, size, bit, 4, index)) return false;
+    if (*index == kExplicitRate) {
+        uint32_t explicitRate;
+        if (!readBits(data, size, bit, 24, &explicitRate)) return false;
+        *rate = explicitRate;
+    } else {
+        *rate = *index < kConfigRateCount ? kRates[*index] : 0;
     }
     return true;
 }
@@ -64,24 +92,36 @@ size_t adtsInnerFrameStart(const uint8_t* data, size_t size, const AdtsParams& p
     return 0;
 }
 
-bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params) {
+bool readAacConfigFields(const uint8_t* config, size_t size, AacConfigFields* fields) {
+    if (config == nullptr) return false;
     size_t bit = 0;
-    uint32_t objectType, rateIndex, rate, channels;
-    if (config == nullptr || !readBits(config, size, &bit, 5, &objectType)) return false;
-    if (objectType == kEscapeObjectType) {
-        if (!readBits(config, size, &bit, 6, &objectType)) return false;
-        objectType += 32;
-    }
-    if (!readBits(config, size, &bit, 4, &rateIndex)) return false;
-    if (rateIndex == kExplicitRate) {
-        if (!readBits(config, size, &bit, 24, &rate)) return false;
-    } else if (rateIndex < kRateCount) {
-        rate = static_cast<uint32_t>(kRates[rateIndex]);
-    } else {
+    uint32_t objectType, rateIndex, channels;
+    if (!readObjectType(config, size, &bit, &objectType) ||
+        !readSamplingFrequency(config, size, &bit, &rateIndex, &fields->sampleRate) ||
+        !readBits(config, size, &bit, 4, &channels)) {
         return false;
     }
-    if (!readBits(config, size, &bit, 4, &channels)) return false;
-    *params = {static_cast<int>(objectType), static_cast<int>(rate), static_cast<int>(channels)};
+    fields->samplingIndex = static_cast<int>(rateIndex);
+    fields->channelConfiguration = static_cast<int>(channels);
+    fields->sbr = objectType == kObjectTypeSbr || objectType == kObjectTypePs;
+    fields->ps = objectType == kObjectTypePs;
+    if (fields->sbr) {
+        // Hierarchical signalling: the extension's rate, then the core.
+        uint32_t extensionIndex;
+        int64_t extensionRate;
+        if (!readSamplingFrequency(config, size, &bit, &extensionIndex, &extensionRate) ||
+            !readObjectType(config, size, &bit, &objectType)) {
+            return false;
+        }
+    }
+    fields->objectType = static_cast<int>(objectType);
+    return true;
+}
+
+bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params) {
+    AacConfigFields fields;
+    if (!readAacConfigFields(config, size, &fields) || fields.sampleRate == 0) return false;
+    *params = {fields.objectType, static_cast<int>(fields.sampleRate), fields.channelConfiguration};
     return true;
 }
 

@@ -30,7 +30,22 @@ size_t adtsFrameLength(const uint8_t* data);
 // the packet. 0 when there is none.
 size_t adtsInnerFrameStart(const uint8_t* data, size_t size, const AdtsParams& params);
 
-// Reads the object type, rate and channel configuration at the start of an
+// The first fields of an AudioSpecificConfig. The object type is the
+// core's, below the explicit SBR (5) and PS (29) signalling that sets `sbr`
+// and `ps`.
+struct AacConfigFields {
+    int objectType;
+    bool sbr;
+    bool ps;
+    int samplingIndex;
+    int64_t sampleRate;  // 0 for a reserved index
+    int channelConfiguration;
+};
+
+// Reads them; false when the configuration ends before they do.
+bool readAacConfigFields(const uint8_t* config, size_t size, AacConfigFields* fields);
+
+// The core object type, rate and channel configuration of an
 // AudioSpecificConfig. False when it is too short or names a reserved rate.
 bool aacConfigParams(const uint8_t* config, size_t size, AdtsParams* params);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "InputStream.h"
+#include "LittleEndian.h"
 
 namespace kzhost {
 
@@ -28,19 +29,6 @@ constexpr size_t kFlagsOffset = 72;
 constexpr size_t kTypeSpecificOffset = 78;
 // A header with more than this of metadata is not looked into.
 constexpr uint64_t kLargestHeader = 16 << 20;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint64_t le64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 

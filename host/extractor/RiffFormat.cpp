@@ -3,27 +3,11 @@
 #include <cstring>
 
 #include "InputStream.h"
+#include "LittleEndian.h"
 
 namespace kzhost {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, static_cast<uint16_t>(v));
-    put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // Smallest fmt chunk: the 16-byte PCMWAVEFORMAT header.
 constexpr uint32_t kMinFmtSize = 16;
@@ -47,16 +31,10 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
     return le16(guid);
 }
 
-uint64_t le64(const uint8_t* p) {
-    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-}
+}  // namespace
 
-// The fmt chunk's body as the file gives it.
-bool parseFmt(const uint8_t* body, uint32_t size, RiffFormat* format, std::string* error) {
-    if (size < kMinFmtSize) {
-        *error = "fmt chunk shorter than 16 bytes";
-        return false;
-    }
+bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format) {
+    if (size < kMinFmtSize) return false;
     const size_t length = size < kFmtBytesRead ? size : kFmtBytesRead;
     format->formatTag = resolvedTag(le16(body), body, length);
     format->numChannels = le16(body + 2);
@@ -69,8 +47,6 @@ bool parseFmt(const uint8_t* body, uint32_t size, RiffFormat* format, std::strin
     format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
     return true;
 }
-
-}  // namespace
 
 bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) {
     uint8_t header[12];
@@ -105,7 +81,10 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
             if (chunk[0] == 'd') {
                 if (wanted >= 16) ds64DataSize = le64(bytes + 8);
             } else {
-                if (!parseFmt(bytes, size, format, error)) return false;
+                if (!parseWaveFormat(bytes, size, format)) {
+                    *error = "fmt chunk shorter than 16 bytes";
+                    return false;
+                }
                 haveFmt = true;
             }
         }

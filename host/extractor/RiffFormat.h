@@ -32,6 +32,11 @@ constexpr uint64_t kUnknownDataSize = UINT64_MAX;
 
 constexpr size_t kWavInfoRecordSize = 20;
 
+// Parses a WAVEFORMATEX (a fmt chunk's body, a format record) of `size`
+// bytes; false when it is shorter than the 16-byte PCMWAVEFORMAT. Leaves
+// the data chunk's fields alone.
+bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format);
+
 // Finds and parses the fmt chunk of `input` and locates its data chunk.
 // False with a one-line reason when the input is not a WAVE file or has no
 // usable fmt or data chunk.

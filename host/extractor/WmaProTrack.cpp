@@ -14,6 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "AsfStreamNumber.h"
+#include "LittleEndian.h"
 #include "TrackPackagers.h"
 #include "framework/MetaData.h"
 
@@ -27,16 +28,6 @@ constexpr size_t kWaveFormatExSize = 18;
 // The codec bytes behind the WAVEFORMATEX: 18 in real files (10 in early
 // ones), and a WAVEFORMATEX can count no more than 65535.
 constexpr size_t kLargestCodecBytes = 1024;
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
 
 // The WAVEFORMATEX of the stream followed by its codec bytes.
 std::vector<uint8_t> headerBytes(const AVCodecParameters& par) {

@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "TrackPackagers.h"
 #include "framework/MetaData.h"
 
@@ -27,16 +28,6 @@ constexpr size_t kLengthPrefixBytes = 4;
 // The codec bytes behind the WAVEFORMATEX: 4 for version 1, 6 or 10 for
 // version 2 in real files.
 constexpr size_t kLargestCodecBytes = 1024;
-
-void putLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void putLe32(uint8_t* p, uint32_t v) {
-    putLe16(p, v);
-    putLe16(p + 2, v >> 16);
-}
 
 uint16_t formatTagOf(const AVCodecParameters* par) {
     switch (par->codec_id) {
@@ -56,13 +47,13 @@ std::vector<uint8_t> decoderInformation(const TrackContext& track) {
         par->extradata != nullptr ? static_cast<size_t>(par->extradata_size) : 0;
     std::vector<uint8_t> info(kWaveFormatExBytes + extraBytes);
     uint8_t* p = info.data();
-    putLe16(p, formatTagOf(par));
-    putLe16(p + 2, static_cast<uint32_t>(track.containerChannels));
-    putLe32(p + 4, static_cast<uint32_t>(track.containerSampleRate));
-    putLe32(p + 8, static_cast<uint32_t>(par->bit_rate / 8));
-    putLe16(p + 12, static_cast<uint32_t>(par->block_align));
-    putLe16(p + 14, static_cast<uint32_t>(par->bits_per_coded_sample));
-    putLe16(p + 16, static_cast<uint32_t>(extraBytes));
+    put16(p, formatTagOf(par));
+    put16(p + 2, static_cast<uint32_t>(track.containerChannels));
+    put32(p + 4, static_cast<uint32_t>(track.containerSampleRate));
+    put32(p + 8, static_cast<uint32_t>(par->bit_rate / 8));
+    put16(p + 12, static_cast<uint32_t>(par->block_align));
+    put16(p + 14, static_cast<uint32_t>(par->bits_per_coded_sample));
+    put16(p + 16, static_cast<uint32_t>(extraBytes));
     if (extraBytes > 0) memcpy(p + kWaveFormatExBytes, par->extradata, extraBytes);
     return info;
 }
@@ -85,7 +76,7 @@ public:
         const size_t size = static_cast<size_t>(packet.size);
         android::MediaBuffer* buffer = out.acquire(kLengthPrefixBytes + size);
         uint8_t* bytes = static_cast<uint8_t*>(buffer->data());
-        putLe32(bytes, static_cast<uint32_t>(size));
+        put32(bytes, static_cast<uint32_t>(size));
         if (size > 0) memcpy(bytes + kLengthPrefixBytes, packet.data, size);
         buffer->set_range(0, kLengthPrefixBytes + size);
         if (timeUs != kNoTime) buffer->meta_data()->setInt64(android::kKeyTime, timeUs);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AdtsStream.h"
+#include "RiffFormat.h"
 #include "framework/ESDS.h"
 #include "framework/MediaDefs.h"
 
@@ -47,13 +49,7 @@ const NamedValue kObjectTypes[] = {
     {23, "ER AAC LD"},   {39, "ER AAC ELD"},
 };
 
-const int64_t kSamplingFrequencies[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                        22050, 16000, 12000, 11025, 8000,  7350};
-
-constexpr int kObjectTypeSbr = 5;
-constexpr int kObjectTypePs = 29;
 constexpr size_t kWaveFormatExSize = 18;
-constexpr size_t kWavInfoSize = 20;
 constexpr size_t kLengthWordSize = 4;
 
 template <size_t N>
@@ -64,70 +60,29 @@ const char* nameOf(const NamedValue (&table)[N], int value) {
     return nullptr;
 }
 
-uint32_t le(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-    return value;
-}
-
 void takeWaveFormat(const uint8_t* p, size_t size, TrackFacts* facts) {
-    if (size < kWaveFormatExSize) return;
+    kzhost::RiffFormat format{};
+    if (size < kWaveFormatExSize || !kzhost::parseWaveFormat(p, size, &format)) return;
     facts->hasWaveFormat = true;
-    facts->formatTag = static_cast<uint16_t>(le(p, 2));
-    facts->waveChannels = static_cast<uint16_t>(le(p + 2, 2));
-    facts->waveSampleRate = le(p + 4, 4);
-    facts->avgBytesPerSec = le(p + 8, 4);
-    facts->blockAlign = static_cast<uint16_t>(le(p + 12, 2));
-    facts->bitsPerSample = static_cast<uint16_t>(le(p + 14, 2));
-    if (size >= kWavInfoSize) facts->samplesPerBlock = static_cast<uint16_t>(le(p + 18, 2));
-}
-
-// Reads bits from the front of a byte string; past its end it reads zeros
-// and says so.
-class BitReader {
-public:
-    BitReader(const uint8_t* bytes, size_t size) : mBytes(bytes), mSize(size), mBit(0) {}
-    uint32_t take(int count) {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i, ++mBit) {
-            const size_t byte = mBit / 8;
-            const int bit = byte < mSize ? (mBytes[byte] >> (7 - mBit % 8)) & 1 : 0;
-            value = (value << 1) | static_cast<uint32_t>(bit);
-        }
-        return value;
-    }
-    bool overran() const { return mBit > mSize * 8; }
-
-private:
-    const uint8_t* mBytes;
-    size_t mSize;
-    size_t mBit;
-};
-
-int takeObjectType(BitReader* bits) {
-    const int type = static_cast<int>(bits->take(5));
-    return type == 31 ? 32 + static_cast<int>(bits->take(6)) : type;
-}
-
-int64_t takeSamplingFrequency(BitReader* bits, int* index) {
-    *index = static_cast<int>(bits->take(4));
-    if (*index == 15) return bits->take(24);
-    return *index < 13 ? kSamplingFrequencies[*index] : 0;
+    facts->formatTag = format.formatTag;
+    facts->waveChannels = format.numChannels;
+    facts->waveSampleRate = format.sampleRate;
+    facts->avgBytesPerSec = format.avgBytesPerSec;
+    facts->blockAlign = format.blockAlign;
+    facts->bitsPerSample = format.bitsPerSample;
+    facts->samplesPerBlock = format.samplesPerBlock;
 }
 
 void takeAacConfig(const uint8_t* bytes, size_t size, TrackFacts* facts) {
-    BitReader bits(bytes, size);
-    facts->objectType = takeObjectType(&bits);
-    facts->aacSampleRate = takeSamplingFrequency(&bits, &facts->samplingIndex);
-    facts->channelConfiguration = static_cast<int>(bits.take(4));
-    if (facts->objectType == kObjectTypeSbr || facts->objectType == kObjectTypePs) {
-        facts->sbr = true;
-        facts->ps = facts->objectType == kObjectTypePs;
-        int extensionIndex = 0;
-        takeSamplingFrequency(&bits, &extensionIndex);
-        facts->objectType = takeObjectType(&bits);
-    }
-    facts->hasAacConfig = !bits.overran();
+    kzhost::AacConfigFields fields;
+    if (!kzhost::readAacConfigFields(bytes, size, &fields)) return;
+    facts->hasAacConfig = true;
+    facts->objectType = fields.objectType;
+    facts->sbr = fields.sbr;
+    facts->ps = fields.ps;
+    facts->aacSampleRate = fields.sampleRate;
+    facts->samplingIndex = fields.samplingIndex;
+    facts->channelConfiguration = fields.channelConfiguration;
 }
 
 void findAacConfig(const android::MetaData& track, TrackFacts* facts) {

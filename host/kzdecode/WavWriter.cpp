@@ -6,7 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "LittleEndian.h"
+
 namespace kzdecode {
+
+using kzhost::put16;
+using kzhost::put32;
 
 namespace {
 
@@ -14,16 +19,6 @@ constexpr size_t kHeaderSize = 44;
 constexpr size_t kBufferSize = 1 << 20;
 // The RIFF size field counts the file less its first 8 bytes in 32 bits.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - (kHeaderSize - 8);
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
 
 }  // namespace
 

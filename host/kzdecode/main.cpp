@@ -38,8 +38,7 @@ int run(int argc, char** argv) {
         printError("the log " + line.logFile + " is the input file; name another log");
         return kExitFailure;
     }
-    if (!line.logFile.empty() && !line.output.empty() &&
-        isSameTarget(line.output, line.logFile)) {
+    if (!line.logFile.empty() && !line.output.empty() && isSameTarget(line.output, line.logFile)) {
         printError("the log " + line.logFile + " is also the output; name another log");
         return kExitFailure;
     }
