@@ -6,6 +6,7 @@
 #include "DecoderRules.h"
 #include "Interruption.h"
 #include "Report.h"
+#include "TrackPackager.h"
 
 namespace kzdecode {
 
@@ -21,15 +22,9 @@ Verdict failure(const std::string& message, bool keepAudio) {
     return verdict;
 }
 
-std::string seconds(int64_t microseconds) {
-    char text[40];
-    snprintf(text, sizeof(text), "%.3f s", static_cast<double>(microseconds) / 1e6);
-    return text;
-}
-
 std::string decodedSeconds(const RunOutcome& outcome) {
     const int32_t rate = outcome.format.sampleRate;
-    return seconds(rate > 0 ? outcome.frames * 1000000 / rate : 0);
+    return kzhost::secondsText(rate > 0 ? outcome.frames * 1000000 / rate : 0);
 }
 
 // "; it logged E/WMAProDecoder: ..." when the decoder said why, in a line
@@ -73,14 +68,15 @@ std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {
     char target[40];
     snprintf(target, sizeof(target), "%g s", context.line.seekSeconds);
     std::string message = std::string("the seek to ") + target + " is past the end of the track";
-    if (outcome.frames > 0) return message + ": its audio ends at " + seconds(outcome.audioEndUs);
+    if (outcome.frames > 0)
+        return message + ": its audio ends at " + kzhost::secondsText(outcome.audioEndUs);
     if (context.durationUs <= 0) return message;
     // A cut file announces more than it holds.
     if (context.durationUs > llround(context.line.seekSeconds * 1e6)) {
-        return message + "'s audio, which ends before the " + seconds(context.durationUs) +
-               " the container announces";
+        return message + "'s audio, which ends before the " +
+               kzhost::secondsText(context.durationUs) + " the container announces";
     }
-    return message + ", which lasts " + seconds(context.durationUs);
+    return message + ", which lasts " + kzhost::secondsText(context.durationUs);
 }
 
 std::string noAudio(const RunContext& context) {
