@@ -34,7 +34,7 @@ declare -A emulator=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
 # through multiarch.
 native_packages=(cmake pkg-config qemu-user ffmpeg sox faad)
 target_dev_packages=(libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
-                     libfaad-dev libgtest-dev libgmock-dev)
+                     libfaad-dev libsndfile1-dev libgtest-dev libgmock-dev)
 
 wanted_packages() {
     local target arch pkg
