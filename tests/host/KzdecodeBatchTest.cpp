@@ -270,7 +270,21 @@ TEST_F(KzdecodeBatch, ASignalStopsEveryRunAndKeepsWhatWasDecoded) {
     const size_t half = bytes.size() / 2;
     for (int writer : writers) ASSERT_EQ(write(writer, bytes.data(), half), ssize_t(half));
     kill(pid, SIGINT);
-    // The decodes blocked in a read of their FIFO see the end and stop.
+    // The signal reaches the process at a moment of its own choosing: the
+    // rest goes in slowly until each decode has stopped reading (its FIFO
+    // then has no reader), so that none can reach the end first.
+    const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+    constexpr size_t kChunk = 4096;
+    bool open[2] = {true, true};
+    for (size_t at = half; at < bytes.size() && (open[0] || open[1]); at += kChunk) {
+        const size_t size = std::min(kChunk, bytes.size() - at);
+        for (int i = 0; i < 2; ++i) {
+            if (open[i]) open[i] = write(writers[i], bytes.data() + at, size) == ssize_t(size);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    signal(SIGPIPE, previous);
+    EXPECT_FALSE(open[0] || open[1]) << "both decodes stopped before the end";
     for (int writer : writers) close(writer);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -285,7 +299,7 @@ TEST_F(KzdecodeBatch, ASignalStopsEveryRunAndKeepsWhatWasDecoded) {
         kztest::WavData wav;
         ASSERT_TRUE(kztest::readWav16(outDir + "/" + name, &wav, &error)) << error;
         ASSERT_GT(wav.samples.size(), 0u);
-        EXPECT_LE(wav.samples.size(), half / 2);
+        EXPECT_LT(wav.samples.size(), reference.size());
         EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), reference.begin()))
             << "the file holds the track's first samples";
     }
