@@ -266,7 +266,8 @@ const char* usageText() {
            "\n"
            "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
            "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded).\n";
+           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded). With --out-dir:\n"
+           "0 when every input decoded, 1 when any failed.\n";
 }
 
 }  // namespace kzdecode
