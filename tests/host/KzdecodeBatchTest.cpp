@@ -193,6 +193,39 @@ TEST_F(KzdecodeBatch, PrintsALinePerFileAndATableAndExitsOneWhenAnyFailed) {
     EXPECT_EQ(allGood.err, "");
 }
 
+// Where the log shows lines (-v on stderr, --log in its file), each carries
+// the name of the file whose decoder logged it.
+TEST_F(KzdecodeBatch, ShownLogLinesCarryTheirFilesName) {
+    const std::string wav = tone("tone.wav");
+    const std::string aac =
+        make("voice.m4a", {"-f", "lavfi", "-i", "sine=d=2", "-ac", "2", "-c:a", "aac"});
+    const std::string logFile = mDir.file("device.log");
+    const CommandResult run = kztest::runKzdecode(
+        {wav, aac, "--out-dir", mDir.file("out"), "--jobs", "2", "-v", "--log", logFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const kzhost_test::Bytes logBytes = fileBytes(logFile);
+    const std::string log(logBytes.begin(), logBytes.end());
+    const std::pair<std::string, std::string> owners[] = {{"AACDecoder", aac}, {"WAVDecoder", wav}};
+    for (const auto& [tag, input] : owners) {
+        SCOPED_TRACE(tag);
+        size_t shown = 0;
+        for (const std::string& line : linesStartingWith(run.err, "")) {
+            if (line.find("/" + tag + ": ") == std::string::npos) continue;
+            ++shown;
+            EXPECT_EQ(line.rfind(input + ": ", 0), 0u) << line;
+        }
+        EXPECT_GT(shown, 0u) << run.err;
+        size_t logged = 0;
+        for (size_t at = log.find(" " + tag + ": "); at != std::string::npos;
+             at = log.find(" " + tag + ": ", at + 1)) {
+            ++logged;
+            EXPECT_EQ(log.compare(at + tag.size() + 3, input.size() + 2, input + ": "), 0)
+                << log.substr(at, log.find('\n', at) - at);
+        }
+        EXPECT_GT(logged, 0u) << log;
+    }
+}
+
 // Nothing is written when the outputs would clash: two inputs of one name,
 // an input that is its own output, an output that is the log.
 TEST_F(KzdecodeBatch, RefusesOutputsThatWouldClashBeforeWritingAnything) {
