@@ -112,6 +112,19 @@ TEST_F(KzdecodeProgress, AStatedDurationGetsABarWithinTheWidth) {
     EXPECT_EQ(drawn.front().rfind("[", 0), 0u) << drawn.front();
 }
 
+// ADTS has no index: its duration is a guess from the bit rate.
+TEST_F(KzdecodeProgress, AnEstimatedDurationIsMarkedAndGetsNoPercentage) {
+    std::string error;
+    const std::string adts = kzdecode_test::makeWithFfmpeg(
+        mDir, "tone.aac", {"-f", "lavfi", "-i", "sine=d=5", "-c:a", "aac", "-f", "adts"}, &error);
+    ASSERT_FALSE(adts.empty()) << error;
+    const CommandResult run = inTerminal({"60"}, {adts, "-o", mDir.file("out.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::vector<std::string> drawn = drawnLines(run.out, " s of ~");
+    ASSERT_FALSE(drawn.empty()) << run.out;
+    EXPECT_EQ(run.out.find('%'), std::string::npos) << run.out;
+}
+
 TEST_F(KzdecodeProgress, ABatchDrawsOneLineForTheWholeRun) {
     const std::vector<std::string> args{
         mInput, mDir.file("missing.wav"), "--out-dir", mDir.file("out"), "--jobs", "2"};
