@@ -1,4 +1,4 @@
-# -DKZ_SANITIZE=address,undefined instruments everything built here.
+# -DKZ_SANITIZE=address,undefined (or thread) instruments everything built here.
 if(KZ_SANITIZE)
   set(_kz_san "-fsanitize=${KZ_SANITIZE}")
   add_compile_options(${_kz_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)

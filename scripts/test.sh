@@ -3,6 +3,8 @@
 #   native   the suite on the Release build in build/
 #   asan     the suite again built with AddressSanitizer (LeakSanitizer on)
 #            and UndefinedBehaviorSanitizer, in build-asan/
+#   tsan     kzdecode decoding every format on many threads at once, built
+#            with ThreadSanitizer, in build-tsan/: a race ends the test
 #   fuzz     every fuzz target replays its seeds, then fuzzes briefly, in build-fuzz/
 #   valgrind kzdecode under valgrind on one file of each format
 #   cross    the aarch64 and 32-bit ARM suites under emulation, when set up
@@ -10,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=${KZ_TEST_STAGES:-"native asan fuzz valgrind cross"}
+stages=${KZ_TEST_STAGES:-"native asan tsan fuzz valgrind cross"}
 jobs=$(nproc)
 fuzz_seconds=${KZ_FUZZ_SECONDS:-20}
 
@@ -31,6 +33,18 @@ if has asan; then
   (cd build-asan &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j"$jobs")
+fi
+
+if has tsan; then
+  echo "== thread sanitizer"
+  # Only what the concurrent decodes run is built and tested: the plugin, the
+  # WMA Pro library, kzdecode and the batch test.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=ON \
+    -DKZ_SANITIZE=thread
+  cmake --build build-tsan -j"$jobs" --target kzdecode_batch_test
+  (cd build-tsan &&
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ctest --output-on-failure -j"$jobs" -R '^KzdecodeBatch\.')
 fi
 
 if has fuzz; then

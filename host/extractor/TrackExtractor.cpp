@@ -193,6 +193,10 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     return extractor;
 }
 
+bool TrackExtractor::durationEstimated() const {
+    return mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
 TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format,
                                int streamIndex)
     : mInput(std::move(input)),

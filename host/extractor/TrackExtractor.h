@@ -42,6 +42,10 @@ public:
     android::status_t read(android::MediaBuffer** out,
                            const ReadOptions* options = nullptr) override;
 
+    // The announced duration is libavformat's guess from the bit rate (an
+    // ADTS stream has no index), not a length the container states.
+    bool durationEstimated() const;
+
     // Buffers handed to the decoder and not yet released.
     size_t outstandingBuffers() const;
 

@@ -135,6 +135,47 @@ bool applyHelp(const char*, CommandLine* line, std::string*) {
     return true;
 }
 
+// Several inputs decode into one folder, each to a file of its own.
+bool applyOutDir(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--out-dir", value, &line->outDir, error);
+}
+
+constexpr int kMostJobs = 1024;
+
+bool applyJobs(const char* value, CommandLine* line, std::string* error) {
+    char* end = nullptr;
+    const long jobs = isdigit(static_cast<unsigned char>(*value)) ? strtol(value, &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || jobs < 1 || jobs > kMostJobs) {
+        *error = std::string("--jobs wants a whole number from 1 to 1024, not '") + value + "'";
+        return false;
+    }
+    line->jobs = static_cast<int>(jobs);
+    return true;
+}
+
+bool checkBatchOptions(const CommandLine& line, std::string* error) {
+    if (line.outDir.empty()) {
+        if (line.inputs.size() > 1) {
+            *error = "several inputs need --out-dir DIR (see --help)";
+            return false;
+        }
+        if (line.jobs > 0) {
+            *error = "--jobs needs --out-dir DIR";
+            return false;
+        }
+        return true;
+    }
+    if (!line.output.empty()) {
+        *error = "-o names one output; --out-dir names each file's output itself";
+        return false;
+    }
+    if (line.trace) {
+        *error = "--trace follows one decode; it cannot be used with --out-dir";
+        return false;
+    }
+    return true;
+}
+
 const Option kOptions[] = {
     {"-o", true, applyOutput},         {"--decoder", true, applyDecoder},
     {"--seek", true, applySeek},       {"--prop", true, applyProp},
@@ -143,6 +184,7 @@ const Option kOptions[] = {
     {"--log", true, applyLog},         {"-q", false, applyQuiet},
     {"-v", false, applyVerbose},       {"-vv", false, applyVeryVerbose},
     {"--help", false, applyHelp},      {"-h", false, applyHelp},
+    {"--out-dir", true, applyOutDir},  {"--jobs", true, applyJobs},
 };
 
 const Option* findOption(const char* name) {
@@ -158,12 +200,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' || arg[1] == '\0') {
-            if (!line->input.empty()) {
-                *error =
-                    std::string("more than one input: '") + line->input + "' and '" + arg + "'";
-                return false;
-            }
-            line->input = arg;
+            line->inputs.push_back(arg);
             continue;
         }
         const Option* option = findOption(arg);
@@ -181,11 +218,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
         }
         if (!option->apply(value, line, error)) return false;
     }
-    if (line->input.empty() && !line->help) {
+    if (line->inputs.empty() && !line->help) {
         *error = "no input file (see --help)";
         return false;
     }
-    return true;
+    return checkBatchOptions(*line, error);
 }
 
 const char* usageText() {
@@ -193,6 +230,7 @@ const char* usageText() {
            "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
            "                [--aac-config esds|raw] [--trace] [--plugin PATH]\n"
            "                [--log FILE] [-q] [-v] [-vv]\n"
+           "       kzdecode INPUT... --out-dir DIR [--jobs N] [options]\n"
            "\n"
            "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
            "\n"
@@ -217,6 +255,10 @@ const char* usageText() {
            "                        above, and libavcodec's warnings\n"
            "  -vv                   show every log line, and let the codec layers' own\n"
            "                        trace through to stdout\n"
+           "  --out-dir DIR         decode every INPUT into DIR/<its name>.wav, each through\n"
+           "                        its own decoder; two inputs of one name are refused\n"
+           "  --jobs N              decode up to N inputs at once (default: one per\n"
+           "                        processor)\n"
            "  --help                this text\n"
            "\n"
            "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
@@ -224,7 +266,8 @@ const char* usageText() {
            "\n"
            "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
            "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded).\n";
+           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded). With --out-dir:\n"
+           "0 when every input decoded, 1 when any failed.\n";
 }
 
 }  // namespace kzdecode

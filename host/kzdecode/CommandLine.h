@@ -10,9 +10,9 @@ namespace kzdecode {
 
 // Everything the command line asks for.
 struct CommandLine {
-    std::string input;
-    std::string output;   // empty: decode without writing
-    std::string decoder;  // empty: the name the track's codec implies
+    std::vector<std::string> inputs;  // one or more INPUT arguments ("-" is standard input)
+    std::string output;               // empty: decode without writing
+    std::string decoder;              // empty: the name the track's codec implies
     bool seek = false;
     double seekSeconds = 0;
     std::vector<std::pair<std::string, std::string>> properties;
@@ -23,6 +23,8 @@ struct CommandLine {
     bool quiet = false;
     int verbosity = 0;  // 1 for -v, 2 for -vv
     bool help = false;
+    std::string outDir;  // several inputs decode into DIR/<name>.wav
+    int jobs = 0;        // 0: the number of processors
 };
 
 // Parses argv; false with a one-line reason on a bad command line.

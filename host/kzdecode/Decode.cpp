@@ -36,11 +36,6 @@ std::string refusalReason(const std::string& name) {
     return reason;
 }
 
-int fail(const std::string& message) {
-    printError(message);
-    return kExitFailure;
-}
-
 // The output file and its writer, kept apart: the file decides where the
 // bytes land and whether they replace the target, the writer what they are.
 class Output {
@@ -74,45 +69,59 @@ struct Decoder {
     std::string component;
 };
 
-void printSuccess(const CommandLine& line, const Decoder& decoder, const RunOutcome& outcome,
-                  const LogRouting& log, double wallSeconds) {
-    if (line.quiet) return;
-    printSummary(decoder.name, decoder.component, outcome.format.sampleRate,
-                 outcome.format.channels, outcome.frames, wallSeconds);
-    const std::string hidden = log.hiddenLinesSummary();
-    if (!hidden.empty()) fprintf(stderr, "%s\n", hidden.c_str());
+FileResult failed(const std::string& message) {
+    FileResult result;
+    result.exitStatus = kExitFailure;
+    result.message = message;
+    return result;
+}
+
+FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, const LogRouting& log,
+                     double wallSeconds) {
+    FileResult result;
+    result.summary = summaryText(decoder.name, decoder.component, outcome.format.sampleRate,
+                                 outcome.format.channels, outcome.frames, wallSeconds);
+    result.hiddenLines = log.hiddenLinesSummary();
+    result.mediaSeconds = outcome.format.sampleRate > 0
+                              ? static_cast<double>(outcome.frames) / outcome.format.sampleRate
+                              : 0.0;
+    return result;
 }
 
 }  // namespace
 
-int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log) {
+FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
+                      const LogRouting& log) {
     const auto began = std::chrono::steady_clock::now();
+    const std::string& input = line.inputs.front();
     std::string error;
     sp<kzhost::TrackExtractor> track =
-        kzhost::TrackExtractor::open(line.input.c_str(), line.host, &error);
-    if (track == nullptr) return fail(error);
+        kzhost::TrackExtractor::open(input.c_str(), line.host, &error);
+    if (track == nullptr) return failed(error);
     Decoder decoder;
     decoder.name = line.decoder.empty() ? track->decoderName() : line.decoder;
     const std::string unfit =
-        refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(), line.input);
-    if (!unfit.empty()) return fail(unfit);
+        refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(), input);
+    if (!unfit.empty()) return failed(unfit);
     int64_t durationUs = 0;
     track->getFormat()->findInt64(android::kKeyDuration, &durationUs);
 
     sp<TrackTap> tap = new TrackTap(track);
     decoder.source = factory(tap, decoder.name.c_str());
-    if (decoder.source == nullptr) return fail(refusalReason(decoder.name));
+    if (decoder.source == nullptr) return failed(refusalReason(decoder.name));
     const char* component = "";
     decoder.source->getFormat()->findCString(android::kKeyDecoderComponent, &component);
     decoder.component = component;
     const std::string known =
         knownFailure(decoder.name, gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                                     decoder.source->getFormat().get()));
-    if (!known.empty()) return fail(known);
+    if (!known.empty()) return failed(known);
 
     Output output;
-    if (!output.open(line.output, &error)) return fail(error);
-    const RunOutcome outcome = DecodeRun(line, decoder.source, output.writer(), durationUs).run();
+    if (!output.open(line.output, &error)) return failed(error);
+    const RunOutcome outcome =
+        DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
+            .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
     const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,
@@ -120,19 +129,32 @@ int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogR
     const Verdict verdict = judgeRun(context, outcome);
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
+    FileResult result;
     if (keep && !output.keep(&error)) {
         // The file that was to hold the audio is the news now.
-        printError(error);
-        return verdict.exitStatus != kExitSuccess ? verdict.exitStatus : kExitFailure;
+        result = failed(error);
+        if (verdict.exitStatus != kExitSuccess) result.exitStatus = verdict.exitStatus;
+    } else if (verdict.exitStatus != kExitSuccess) {
+        result = failed(verdict.message);
+        result.exitStatus = verdict.exitStatus;
+    } else {
+        const double wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        result = succeeded(decoder, outcome, log, wallSeconds);
     }
-    if (verdict.exitStatus != kExitSuccess) {
-        printError(verdict.message);
-        return verdict.exitStatus;
+    result.signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
+    return result;
+}
+
+int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log) {
+    const FileResult result = decodeFile(line, factory, log);
+    if (result.exitStatus != kExitSuccess) {
+        printError(result.message);
+    } else if (!line.quiet) {
+        fprintf(stderr, "%s\n", result.summary.c_str());
+        if (!result.hiddenLines.empty()) fprintf(stderr, "%s\n", result.hiddenLines.c_str());
     }
-    const double wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    printSuccess(line, decoder, outcome, log, wallSeconds);
-    return kExitSuccess;
+    return result.exitStatus;
 }
 
 }  // namespace kzdecode

@@ -30,11 +30,11 @@ OutputFormat formatOf(MediaSource* decoder) {
 }  // namespace
 
 DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, WavWriter* writer,
-                     int64_t durationUs)
+                     int64_t durationUs, bool durationEstimated)
     : mLine(line),
       mDecoder(decoder),
       mWriter(writer),
-      mProgress(!line.quiet, durationUs),
+      mProgress(!line.quiet, durationUs, durationEstimated),
       mStarted(false) {}
 
 DecodeRun::~DecodeRun() { stopDecoder(); }

@@ -42,7 +42,7 @@ struct RunOutcome {
 class DecodeRun {
 public:
     DecodeRun(const CommandLine& line, const android::sp<android::MediaSource>& decoder,
-              WavWriter* writer, int64_t durationUs);
+              WavWriter* writer, int64_t durationUs, bool durationEstimated);
     ~DecodeRun();
 
     RunOutcome run();

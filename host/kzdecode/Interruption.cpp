@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -23,28 +24,37 @@ const HandledSignal kHandled[] = {
     {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
 };
 
-volatile sig_atomic_t gPending = 0;
-// Written only while the handled signals are blocked.
-char gForcedExitPath[PATH_MAX];
+// Lock-free atomics: safe in a signal handler and between the threads.
+std::atomic<int> gPending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free atomics");
+
+// A file a forced exit removes. A note is claimed (free -> writing), filled,
+// and published (ready); the handler takes a ready note (ready -> removing)
+// before it reads the path, so that no thread rewrites a path the handler
+// reads.
+enum NoteState { kFree, kWriting, kReady, kRemoving };
+struct ForcedExitNote {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+ForcedExitNote gForcedExitNotes[kForcedExitFiles];
+
+void removeNotedFiles() {
+    for (ForcedExitNote& note : gForcedExitNotes) {
+        int ready = kReady;
+        if (note.state.compare_exchange_strong(ready, kRemoving)) unlink(note.path);
+    }
+}
 
 void onSignal(int number) {
-    if (gPending == 0) {
-        gPending = number;
-        return;
-    }
+    int none = 0;
+    if (gPending.compare_exchange_strong(none, number)) return;
     // A broken pipe repeats with every write that follows; only a person
     // asking again means "now".
     if (number == SIGPIPE) return;
-    if (gForcedExitPath[0] != '\0') unlink(gForcedExitPath);
+    removeNotedFiles();
     signal(number, SIG_DFL);
     raise(number);
-}
-
-sigset_t handledSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const HandledSignal& handled : kHandled) sigaddset(&set, handled.number);
-    return set;
 }
 
 }  // namespace
@@ -60,17 +70,26 @@ void installInterruptionHandlers() {
     for (const HandledSignal& handled : kHandled) sigaction(handled.number, &action, nullptr);
 }
 
-int pendingInterruption() { return gPending; }
+int pendingInterruption() { return gPending.load(); }
 
-void removeOnForcedExit(const char* path) {
-    const sigset_t set = handledSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &set, &previous);
-    gForcedExitPath[0] = '\0';
-    if (path != nullptr && strlen(path) < sizeof(gForcedExitPath)) {
-        strcpy(gForcedExitPath, path);
+int removeOnForcedExit(const char* path) {
+    if (strlen(path) >= sizeof(ForcedExitNote::path)) return -1;
+    for (int i = 0; i < kForcedExitFiles; ++i) {
+        ForcedExitNote& note = gForcedExitNotes[i];
+        int free = kFree;
+        if (!note.state.compare_exchange_strong(free, kWriting)) continue;
+        strcpy(note.path, path);
+        note.state.store(kReady);
+        return i;
     }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return -1;
+}
+
+void forgetForcedExitRemoval(int note) {
+    if (note < 0 || note >= kForcedExitFiles) return;
+    // A note the handler is removing stays so: the process is ending.
+    int ready = kReady;
+    gForcedExitNotes[note].state.compare_exchange_strong(ready, kFree);
 }
 
 const char* signalName(int signal) {

@@ -10,11 +10,17 @@ namespace kzdecode {
 // unfinished temporary output first.
 void installInterruptionHandlers();
 
-// 0, or the first signal that asked kzdecode to stop.
+// 0, or the first signal that asked kzdecode to stop; from any thread.
 int pendingInterruption();
 
-// The file a forced exit removes; null forgets it.
-void removeOnForcedExit(const char* path);
+// Notes a file that a forced exit removes: up to kForcedExitFiles at once
+// (one per decode running), each until it is forgotten. Returns the note's
+// number, or -1 when every place is taken (the file then survives a forced
+// exit). Safe from any thread while the handlers run.
+constexpr int kForcedExitFiles = 1024;
+int removeOnForcedExit(const char* path);
+// Forgets note `note` (-1 is none).
+void forgetForcedExitRemoval(int note);
 
 // "SIGINT", "SIGTERM", "SIGPIPE".
 const char* signalName(int signal);

@@ -43,6 +43,21 @@ bool isRoutine(const char* tag) {
 
 }  // namespace
 
+thread_local LogRouting::RunLines* LogRouting::sCurrentRun = nullptr;
+
+LogRouting::RunScope::RunScope(const std::string& label) : mOuter(sCurrentRun) {
+    mLines.label = label;
+    sCurrentRun = &mLines;
+}
+
+LogRouting::RunScope::~RunScope() { sCurrentRun = mOuter; }
+
+const LogRouting::RunLines& LogRouting::currentRun() const {
+    return sCurrentRun ? *sCurrentRun : mMainRun;
+}
+
+LogRouting::RunLines& LogRouting::currentRun() { return sCurrentRun ? *sCurrentRun : mMainRun; }
+
 LogRouting::~LogRouting() {
     if (gRouting == this) {
         kzlog::setSink(nullptr, nullptr);
@@ -77,56 +92,60 @@ void LogRouting::sink(int prio, const char* tag, const char* message, void* cook
 // file must hold it too before the process aborts.
 void LogRouting::fatal(const char*, const char* tag, const char* message) {
     if (gRouting && gRouting->mFile) {
-        gRouting->writeToFile(KZ_LOG_FATAL, tag ? tag : "", message);
+        gRouting->writeToFile(gRouting->currentRun().label, KZ_LOG_FATAL, tag ? tag : "", message);
         fflush(gRouting->mFile);
     }
 }
 
 void LogRouting::take(int prio, const char* tag, const char* message) {
-    if (mFile) writeToFile(prio, tag, message);
+    RunLines& run = currentRun();
+    if (mFile) writeToFile(run.label, prio, tag, message);
     if (prio >= mShownFrom) {
-        fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shownLength(message), message);
+        fprintf(stderr, "%s%s%c/%s: %.*s\n", run.label.c_str(), run.label.empty() ? "" : ": ",
+                priorityLetter(prio), tag, shownLength(message), message);
         return;
     }
     if (isRoutine(tag)) return;
-    count(prio, tag);
+    count(&run, prio, tag);
     if (prio >= KZ_LOG_ERROR) {
-        mLastHiddenError.assign(1, priorityLetter(prio));
-        mLastHiddenError.append("/").append(tag).append(": ");
-        mLastHiddenError.append(message, static_cast<size_t>(shownLength(message)));
+        run.lastHiddenError.assign(1, priorityLetter(prio));
+        run.lastHiddenError.append("/").append(tag).append(": ");
+        run.lastHiddenError.append(message, static_cast<size_t>(shownLength(message)));
     }
 }
 
 // "12-24 06:41:58.123  1234  1234 E AACDecoder: message", a device log's
-// threadtime layout.
-void LogRouting::writeToFile(int prio, const char* tag, const char* message) {
+// threadtime layout; a run's label leads its messages.
+void LogRouting::writeToFile(const std::string& label, int prio, const char* tag,
+                             const char* message) {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     tm local;
     localtime_r(&now.tv_sec, &local);
-    fprintf(mFile, "%02d-%02d %02d:%02d:%02d.%03ld %5d %5d %c %s: %.*s\n", local.tm_mon + 1,
+    fprintf(mFile, "%02d-%02d %02d:%02d:%02d.%03ld %5d %5d %c %s: %s%s%.*s\n", local.tm_mon + 1,
             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000,
             static_cast<int>(getpid()), static_cast<int>(gettid()), priorityLetter(prio), tag,
-            shownLength(message), message);
+            label.c_str(), label.empty() ? "" : ": ", shownLength(message), message);
 }
 
-void LogRouting::count(int prio, const char* tag) {
-    for (HiddenLines& hidden : mHidden) {
+void LogRouting::count(RunLines* run, int prio, const char* tag) {
+    for (HiddenLines& hidden : run->hidden) {
         if (hidden.tag == tag) {
             ++hidden.lines;
             if (prio < hidden.lowestPriority) hidden.lowestPriority = prio;
             return;
         }
     }
-    mHidden.push_back({tag, 1, prio});
+    run->hidden.push_back({tag, 1, prio});
 }
 
 std::string LogRouting::hiddenLinesSummary() const {
-    if (mHidden.empty()) return "";
+    const std::vector<HiddenLines>& lines = currentRun().hidden;
+    if (lines.empty()) return "";
     std::string summary;
     int lowest = KZ_LOG_FATAL;
     int64_t total = 0;
-    for (const HiddenLines& hidden : mHidden) {
+    for (const HiddenLines& hidden : lines) {
         total += hidden.lines;
         if (!summary.empty()) summary += ", ";
         summary += hidden.tag + " logged " + std::to_string(hidden.lines) +

@@ -14,8 +14,38 @@ namespace kzdecode {
 // everything with -vv), a log file (--log) receives every line as a device
 // log shows it, and the lines the decoders logged but stderr did not show
 // are counted for the summary.
+//
+// Several decodes may run at once, each on a thread of its own: the lines a
+// thread logs while a RunScope lives on it are counted for that run alone,
+// and carry the run's label wherever they are shown or written.
 class LogRouting {
+    struct HiddenLines {
+        std::string tag;
+        int64_t lines;
+        int lowestPriority;
+    };
+    // What one run's decoders logged that stderr did not show.
+    struct RunLines {
+        std::string label;
+        std::vector<HiddenLines> hidden;
+        std::string lastHiddenError;
+    };
+
 public:
+    // Counts the lines logged on the calling thread for a run of its own,
+    // labelled `label` (an input's name), while it lives.
+    class RunScope {
+    public:
+        explicit RunScope(const std::string& label);
+        ~RunScope();
+
+    private:
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+        RunLines mLines;
+        RunLines* mOuter;
+    };
+
     LogRouting() = default;
     // Gives the log back to its default sink.
     ~LogRouting();
@@ -25,35 +55,38 @@ public:
     bool open(int verbosity, const std::string& logFile, std::string* error);
 
     // "AACDecoder logged 5 lines; -v shows them", or "" when stderr showed
-    // every line the decoders logged.
+    // every line the decoders logged; of the calling thread's run.
     std::string hiddenLinesSummary() const;
 
     // The latest line of error priority a decoder logged that stderr did
-    // not show, as "E/WMAProDecoder: cannot decode: ..."; "" when none. A
-    // decoder that refuses a stream often says why there.
-    const std::string& lastHiddenError() const { return mLastHiddenError; }
+    // not show, as "E/WMAProDecoder: cannot decode: ..."; "" when none; of
+    // the calling thread's run. A decoder that refuses a stream often says
+    // why there.
+    const std::string& lastHiddenError() const { return currentRun().lastHiddenError; }
 
 private:
     LogRouting(const LogRouting&) = delete;
     LogRouting& operator=(const LogRouting&) = delete;
 
-    struct HiddenLines {
-        std::string tag;
-        int64_t lines;
-        int lowestPriority;
-    };
+    const RunLines& currentRun() const;
+    RunLines& currentRun();
+
+    // The run the calling thread's lines count for; null: the main run. The
+    // framework calls the sink on the thread that logs, so no other thread
+    // touches a run's counts while it is in progress.
+    static thread_local RunLines* sCurrentRun;
 
     static void sink(int prio, const char* tag, const char* message, void* cookie);
     static void fatal(const char* cond, const char* tag, const char* message);
     void take(int prio, const char* tag, const char* message);
-    void writeToFile(int prio, const char* tag, const char* message);
-    void count(int prio, const char* tag);
+    void writeToFile(const std::string& label, int prio, const char* tag, const char* message);
+    void count(RunLines* run, int prio, const char* tag);
 
     int mVerbosity = 0;
     int mShownFrom = 0;
     FILE* mFile = nullptr;
-    std::vector<HiddenLines> mHidden;
-    std::string mLastHiddenError;
+    // The run of the threads that have no RunScope.
+    RunLines mMainRun;
 };
 
 }  // namespace kzdecode

@@ -67,7 +67,7 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
     close(fd);
     mWritePath = pattern;
     mTemporary = true;
-    removeOnForcedExit(mWritePath.c_str());
+    mForcedExitNote = removeOnForcedExit(mWritePath.c_str());
     return true;
 }
 
@@ -79,7 +79,8 @@ bool OutputFile::keep(std::string* error) {
         return false;
     }
     mTemporary = false;
-    removeOnForcedExit(nullptr);
+    forgetForcedExitRemoval(mForcedExitNote);
+    mForcedExitNote = -1;
     return true;
 }
 
@@ -87,7 +88,8 @@ void OutputFile::discard() {
     if (!mTemporary) return;
     unlink(mWritePath.c_str());
     mTemporary = false;
-    removeOnForcedExit(nullptr);
+    forgetForcedExitRemoval(mForcedExitNote);
+    mForcedExitNote = -1;
 }
 
 bool isSameFile(const std::string& input, const std::string& output) {

@@ -33,6 +33,7 @@ private:
     std::string mPlace;      // the file that is replaced: the target, links resolved
     std::string mWritePath;  // the temporary file, or the target written in place
     bool mTemporary = false;
+    int mForcedExitNote = -1;  // the temporary file's removal on a forced exit
 };
 
 // True when `output` exists and is the file `input` names, whichever path

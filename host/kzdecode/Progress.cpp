@@ -1,49 +1,118 @@
 #include "Progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "ProgressText.h"
 
 namespace kzdecode {
 
 namespace {
 
-constexpr int kBarWidth = 40;
+// Assumed when the terminal does not say how wide it is.
+constexpr int kDefaultWidth = 80;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// Counts the terminal's resizes; a lock-free atomic is safe to touch in a
+// signal handler.
+std::atomic<unsigned> gResizes{0};
+
+void onResize(int) { gResizes.fetch_add(1, std::memory_order_relaxed); }
+
+void watchResizes() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action;
+        memset(&action, 0, sizeof(action));
+        action.sa_handler = onResize;
+        sigemptyset(&action.sa_mask);
+        // A resize must not break off a read or a write in progress.
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, nullptr);
+    });
+}
+
+int terminalWidth() {
+    winsize size;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return kDefaultWidth;
+}
 
 }  // namespace
 
-Progress::Progress(bool enabled, int64_t durationUs)
-    : mEnabled(enabled && isatty(STDERR_FILENO)),
+StatusLine::StatusLine(bool wanted)
+    : mEnabled(wanted && isatty(STDERR_FILENO)), mWidth(0), mSeenResizes(0), mDrawn(false) {
+    if (!mEnabled) return;
+    watchResizes();
+    mSeenResizes = gResizes.load(std::memory_order_relaxed);
+    mWidth = terminalWidth();
+}
+
+StatusLine::~StatusLine() { clear(); }
+
+int StatusLine::width() {
+    const unsigned resizes = gResizes.load(std::memory_order_relaxed);
+    if (resizes != mSeenResizes) {
+        mSeenResizes = resizes;
+        mWidth = terminalWidth();
+    }
+    return mWidth;
+}
+
+bool StatusLine::due() {
+    if (!mEnabled) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (mDrawn && now - mLastDrawn < kRedrawInterval &&
+        gResizes.load(std::memory_order_relaxed) == mSeenResizes) {
+        return false;
+    }
+    mLastDrawn = now;
+    return true;
+}
+
+void StatusLine::draw(const std::string& text) {
+    if (!mEnabled) return;
+    // Back to the line's start, the new text, and the rest of the old one
+    // erased: nothing scrolls.
+    fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    fflush(stderr);
+    mDrawn = true;
+}
+
+void StatusLine::clear() {
+    if (!mEnabled || !mDrawn) return;
+    fputs("\r\x1b[K", stderr);
+    fflush(stderr);
+    mDrawn = false;
+}
+
+Progress::Progress(bool enabled, int64_t durationUs, bool estimated)
+    : mLine(enabled),
       mDurationUs(durationUs),
-      mLastDrawnTenths(-1),
-      mDrawn(false) {}
+      mEstimated(estimated),
+      mFirstUs(INT64_MIN),
+      mBegan(std::chrono::steady_clock::now()) {}
 
 void Progress::update(int64_t positionUs) {
-    if (!mEnabled) return;
-    // Redraw once per tenth of a second of audio at most: the bar must not
-    // cost the decode anything noticeable.
-    const int64_t tenths = positionUs / 100000;
-    if (tenths == mLastDrawnTenths) return;
-    mLastDrawnTenths = tenths;
-    mDrawn = true;
-    const double seconds = static_cast<double>(positionUs) / 1e6;
-    if (mDurationUs <= 0) {
-        fprintf(stderr, "\r%10.1f s", seconds);
-        return;
-    }
-    double fraction = static_cast<double>(positionUs) / static_cast<double>(mDurationUs);
-    if (fraction < 0) fraction = 0;
-    if (fraction > 1) fraction = 1;
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    char bar[kBarWidth + 1];
-    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[kBarWidth] = '\0';
-    fprintf(stderr, "\r[%s] %3d%% %8.1f / %.1f s", bar, static_cast<int>(fraction * 100), seconds,
-            static_cast<double>(mDurationUs) / 1e6);
+    if (positionUs < 0 || !mLine.due()) return;
+    if (mFirstUs == INT64_MIN) mFirstUs = positionUs;
+    TrackProgress progress;
+    progress.positionUs = positionUs;
+    progress.durationUs = mDurationUs;
+    progress.estimated = mEstimated;
+    // After a seek the run starts mid-track: the speed counts what it decoded.
+    progress.mediaSeconds = static_cast<double>(positionUs - mFirstUs) / 1e6;
+    progress.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - mBegan).count();
+    mLine.draw(trackProgressText(mLine.width(), progress));
 }
 
-void Progress::finish() {
-    if (mEnabled && mDrawn) fprintf(stderr, "\r%*s\r", kBarWidth + 30, "");
-}
+void Progress::finish() { mLine.clear(); }
 
 }  // namespace kzdecode

@@ -1,25 +1,58 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace kzdecode {
 
-// A one-line progress bar on stderr, drawn only when stderr is a terminal:
-// the position of the latest output against the track's duration.
+// One line on stderr redrawn in place, drawn only when stderr is a
+// terminal. It fits the terminal's width, read again after each SIGWINCH.
+class StatusLine {
+public:
+    explicit StatusLine(bool wanted);
+    ~StatusLine();
+
+    bool enabled() const { return mEnabled; }
+    // The terminal's columns now.
+    int width();
+    // Replaces the line with `text` (which the caller fitted to width()).
+    void draw(const std::string& text);
+    // Removes the line, so that the next output starts on a clean line.
+    void clear();
+    // True at most every tenth of a second, and at once after a resize:
+    // redrawing must not cost the decode anything noticeable.
+    bool due();
+
+private:
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    bool mEnabled;
+    int mWidth;
+    unsigned mSeenResizes;
+    bool mDrawn;
+    std::chrono::steady_clock::time_point mLastDrawn;
+};
+
+// A decode's progress: the position of the latest output against the
+// track's duration.
 class Progress {
 public:
-    // durationUs <= 0 shows the position alone.
-    Progress(bool enabled, int64_t durationUs);
+    // durationUs <= 0 shows the position alone; an estimated duration is
+    // marked as one.
+    Progress(bool enabled, int64_t durationUs, bool estimated);
 
     void update(int64_t positionUs);
-    // Clears the bar so that the next line starts clean.
+    // Clears the line so that the next line starts clean.
     void finish();
 
 private:
-    bool mEnabled;
+    StatusLine mLine;
     int64_t mDurationUs;
-    int64_t mLastDrawnTenths;
-    bool mDrawn;
+    bool mEstimated;
+    int64_t mFirstUs;
+    std::chrono::steady_clock::time_point mBegan;
 };
 
 }  // namespace kzdecode

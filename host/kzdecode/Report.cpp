@@ -35,12 +35,15 @@ std::string describeStatus(android::status_t status) {
     return text;
 }
 
-void printSummary(const std::string& name, const std::string& component, int32_t sampleRate,
-                  int32_t channels, int64_t frames, double wallSeconds) {
+std::string summaryText(const std::string& name, const std::string& component, int32_t sampleRate,
+                        int32_t channels, int64_t frames, double wallSeconds) {
     const double seconds = sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0;
     const double speed = wallSeconds > 0 ? seconds / wallSeconds : 0.0;
-    fprintf(stderr, "%s (%s): %d Hz, %d ch, %" PRId64 " frames, %.3f s, %.1fx real time\n",
-            name.c_str(), component.c_str(), sampleRate, channels, frames, seconds, speed);
+    char text[400];
+    snprintf(text, sizeof(text),
+             "%s (%s): %d Hz, %d ch, %" PRId64 " frames, %.3f s, %.1fx real time", name.c_str(),
+             component.c_str(), sampleRate, channels, frames, seconds, speed);
+    return text;
 }
 
 }  // namespace kzdecode

@@ -20,7 +20,7 @@ void printError(const std::string& message);
 std::string describeStatus(android::status_t status);
 
 // The final line: decoder, rate, channels, frames, seconds, speed.
-void printSummary(const std::string& name, const std::string& component, int32_t sampleRate,
-                  int32_t channels, int64_t frames, double wallSeconds);
+std::string summaryText(const std::string& name, const std::string& component, int32_t sampleRate,
+                        int32_t channels, int64_t frames, double wallSeconds);
 
 }  // namespace kzdecode

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "Batch.h"
 #include "CommandLine.h"
 #include "Decode.h"
 #include "Interruption.h"
@@ -30,17 +31,22 @@ int run(int argc, char** argv) {
         fputs(usageText(), stdout);
         return kExitSuccess;
     }
-    if (!line.output.empty() && isSameFile(line.input, line.output)) {
+    const std::string& input = line.inputs.front();
+    if (!line.output.empty() && isSameFile(input, line.output)) {
         printError("the output " + line.output + " is the input file; name another output");
         return kExitFailure;
     }
-    if (!line.logFile.empty() && isSameFile(line.input, line.logFile)) {
+    if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
         printError("the log " + line.logFile + " is the input file; name another log");
         return kExitFailure;
     }
     if (!line.logFile.empty() && !line.output.empty() && isSameTarget(line.output, line.logFile)) {
         printError("the log " + line.logFile + " is also the output; name another log");
         return kExitFailure;
+    }
+    if (!line.outDir.empty()) {
+        const int refused = refuseBatchClashes(line);
+        if (refused != kExitSuccess) return refused;
     }
     installInterruptionHandlers();
     LogRouting log;
@@ -59,6 +65,7 @@ int run(int argc, char** argv) {
         printError(error);
         return kExitFailure;
     }
+    if (!line.outDir.empty()) return decodeBatch(line, plugin.factory(), log);
     return decode(line, plugin.factory(), log);
 }
 
