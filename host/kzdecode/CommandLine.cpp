@@ -11,7 +11,11 @@ namespace {
 using kzhost::HostOptions;
 
 // About 31 years: far beyond any track, and exact in microseconds.
-constexpr double kMaxSeekSeconds = 1e9;
+constexpr double kMaxSeconds = 1e9;
+// Stream indexes and job counts are small; a bound keeps the conversion
+// exact and far from overflow.
+constexpr long kMaxTrackIndex = 99999;
+constexpr long kMaxJobs = 4096;
 
 // Applies the option's value to the command line; false with a reason when
 // the value is not acceptable.
@@ -19,7 +23,10 @@ typedef bool (*Apply)(const char* value, CommandLine* line, std::string* error);
 
 struct Option {
     const char* name;
-    bool takesValue;
+    const char* alias;  // another name for the same option, or null
+    const char* value;  // how --help names the value; null for an option without one
+    // What --help says, wrapped to the width of a terminal.
+    const char* help;
     Apply apply;
 };
 
@@ -34,29 +41,64 @@ bool takeName(const char* option, const char* value, std::string* field, std::st
     return true;
 }
 
+// Plain decimal notation only: digits with an optional fraction. strtod
+// alone would also take hexadecimal, exponents, "inf" and "nan".
+bool isDecimal(const char* text, bool fraction) {
+    size_t digits = 0;
+    const char* p = text;
+    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    if (fraction && *p == '.') {
+        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    }
+    return digits > 0 && *p == '\0';
+}
+
+// Seconds in plain decimal up to kMaxSeconds; zero only when `zero` allows it.
+bool takeSeconds(const char* value, bool zero, double* seconds) {
+    *seconds = isDecimal(value, true) ? strtod(value, nullptr) : -1;
+    return (zero ? *seconds >= 0 : *seconds > 0) && *seconds <= kMaxSeconds;
+}
+
+// A whole decimal number from `least` to `most`.
+bool takeCount(const char* value, long least, long most, int* count) {
+    // More digits than the bound has would overflow before the check.
+    if (!isDecimal(value, false) || strlen(value) > 6) return false;
+    const long parsed = strtol(value, nullptr, 10);
+    if (parsed < least || parsed > most) return false;
+    *count = static_cast<int>(parsed);
+    return true;
+}
+
 bool applyOutput(const char* value, CommandLine* line, std::string* error) {
     return takeName("-o", value, &line->output, error);
+}
+
+bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
+    if (strcmp(value, "wav") == 0) {
+        line->outputKind = CommandLine::OutputKind::kWav;
+    } else if (strcmp(value, "raw") == 0) {
+        line->outputKind = CommandLine::OutputKind::kRaw;
+    } else {
+        *error = std::string("-f wants wav or raw, not '") + value + "'";
+        return false;
+    }
+    return true;
 }
 
 bool applyDecoder(const char* value, CommandLine* line, std::string* error) {
     return takeName("--decoder", value, &line->decoder, error);
 }
 
-// Plain decimal notation only: digits with an optional fraction. strtod
-// alone would also take hexadecimal, exponents, "inf" and "nan".
-bool isDecimal(const char* text) {
-    size_t digits = 0;
-    const char* p = text;
-    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
-    if (*p == '.') {
-        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+bool applyTrack(const char* value, CommandLine* line, std::string* error) {
+    if (!takeCount(value, 0, kMaxTrackIndex, &line->track)) {
+        *error = std::string("--track wants a stream index (0, 1, ...), not '") + value + "'";
+        return false;
     }
-    return digits > 0 && *p == '\0';
+    return true;
 }
 
 bool applySeek(const char* value, CommandLine* line, std::string* error) {
-    const double seconds = isDecimal(value) ? strtod(value, nullptr) : -1;
-    if (seconds < 0 || seconds > kMaxSeekSeconds) {
+    if (!takeSeconds(value, true, &line->seekSeconds)) {
         *error = std::string(
                      "--seek wants a decimal number of seconds from 0 to 1000000000, "
                      "not '") +
@@ -64,7 +106,18 @@ bool applySeek(const char* value, CommandLine* line, std::string* error) {
         return false;
     }
     line->seek = true;
-    line->seekSeconds = seconds;
+    return true;
+}
+
+bool applyLimit(const char* value, CommandLine* line, std::string* error) {
+    if (!takeSeconds(value, false, &line->limitSeconds)) {
+        *error = std::string(
+                     "-t wants a decimal number of seconds above 0, up to 1000000000, "
+                     "not '") +
+                 value + "'";
+        return false;
+    }
+    line->limit = true;
     return true;
 }
 
@@ -102,6 +155,18 @@ bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
     return true;
 }
 
+bool applyOutDir(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--out-dir", value, &line->outDir, error);
+}
+
+bool applyJobs(const char* value, CommandLine* line, std::string* error) {
+    if (!takeCount(value, 1, kMaxJobs, &line->jobs)) {
+        *error = std::string("--jobs wants a number of files from 1 to 4096, not '") + value + "'";
+        return false;
+    }
+    return true;
+}
+
 bool applyLog(const char* value, CommandLine* line, std::string* error) {
     return takeName("--log", value, &line->logFile, error);
 }
@@ -110,121 +175,240 @@ bool applyPlugin(const char* value, CommandLine* line, std::string* error) {
     return takeName("--plugin", value, &line->plugin, error);
 }
 
-bool applyTrace(const char*, CommandLine* line, std::string*) {
-    line->trace = true;
+// The options without a value each set one flag.
+template <bool CommandLine::*flag>
+bool applyFlag(const char*, CommandLine* line, std::string*) {
+    line->*flag = true;
     return true;
 }
 
-bool applyQuiet(const char*, CommandLine* line, std::string*) {
-    line->quiet = true;
-    return true;
-}
-
-bool applyVerbose(const char*, CommandLine* line, std::string*) {
-    line->verbosity = 1;
-    return true;
-}
-
-bool applyVeryVerbose(const char*, CommandLine* line, std::string*) {
-    line->verbosity = 2;
-    return true;
-}
-
-bool applyHelp(const char*, CommandLine* line, std::string*) {
-    line->help = true;
+template <int level>
+bool applyVerbosity(const char*, CommandLine* line, std::string*) {
+    line->verbosity = level;
     return true;
 }
 
 const Option kOptions[] = {
-    {"-o", true, applyOutput},         {"--decoder", true, applyDecoder},
-    {"--seek", true, applySeek},       {"--prop", true, applyProp},
-    {"--wavinfo", true, applyWavInfo}, {"--aac-config", true, applyAacConfig},
-    {"--plugin", true, applyPlugin},   {"--trace", false, applyTrace},
-    {"--log", true, applyLog},         {"-q", false, applyQuiet},
-    {"-v", false, applyVerbose},       {"-vv", false, applyVeryVerbose},
-    {"--help", false, applyHelp},      {"-h", false, applyHelp},
+    {"-o", nullptr, "OUT",
+     "write the decoded audio to OUT (\"-\": standard output); a file is "
+     "replaced only once audio was decoded",
+     applyOutput},
+    {"-f", nullptr, "wav|raw",
+     "the output's format: a 16-bit PCM WAV file (default), or raw "
+     "interleaved signed 16-bit little-endian samples",
+     applyOutputKind},
+    {"--decoder", nullptr, "NAME",
+     "ask the plugin for NAME (WAV, AAC, WMA, WMAPRO) instead of the "
+     "name the track's codec implies",
+     applyDecoder},
+    {"--track", nullptr, "N",
+     "decode the stream of index N, counted from 0 over all the "
+     "container's streams as ffprobe numbers them (default: the first "
+     "audio track kzdecode decodes)",
+     applyTrack},
+    {"--seek", nullptr, "SECONDS", "seek there (decimal seconds) with the first read", applySeek},
+    {"-t", nullptr, "SECONDS",
+     "decode at most SECONDS (decimal) of audio, counted after --seek; "
+     "the output is that long to the sample frame",
+     applyLimit},
+    {"--prop", nullptr, "KEY=VALUE",
+     "set a framework property, such as media.decoder.cfg=AAC,WAV (also seeded "
+     "from KZ_PROPERTIES=\"key=value;key=value\")",
+     applyProp},
+    {"--wavinfo", nullptr, "meta|inband",
+     "a WAV track's format record travels in the track "
+     "format (default) or as its first buffer",
+     applyWavInfo},
+    {"--aac-config", nullptr, "esds|raw",
+     "an AAC track is configured by an elementary stream "
+     "descriptor (default) or a bare AudioSpecificConfig",
+     applyAacConfig},
+    {"--info", nullptr, nullptr,
+     "decode nothing: describe each INPUT, its audio tracks, the one "
+     "kzdecode takes and what decides its decoding",
+     applyFlag<&CommandLine::info>},
+    {"--json", nullptr, nullptr, "with --info: one JSON document instead of text",
+     applyFlag<&CommandLine::json>},
+    {"--out-dir", nullptr, "DIR",
+     "decode every INPUT into a file of its own in DIR, a summary line "
+     "for each and a table at the end",
+     applyOutDir},
+    {"--jobs", nullptr, "N",
+     "with --out-dir: decode up to N files at once (default: the "
+     "number of processors)",
+     applyJobs},
+    {"--trace", nullptr, nullptr,
+     "print 'status time_us bytes' for every read on stdout (on stderr "
+     "when stdout carries the audio)",
+     applyFlag<&CommandLine::trace>},
+    {"--plugin", nullptr, "PATH", "load the plugin from PATH instead of beside kzdecode",
+     applyPlugin},
+    {"--log", nullptr, "FILE",
+     "write every framework log line to FILE, with its "
+     "time, priority and tag, as a device log shows it",
+     applyLog},
+    {"-q", nullptr, nullptr, "no progress bar, no summary", applyFlag<&CommandLine::quiet>},
+    {"-v", nullptr, nullptr,
+     "show the framework log's lines of priority info and "
+     "above, and libavcodec's warnings",
+     applyVerbosity<1>},
+    {"-vv", nullptr, nullptr,
+     "show every log line, and let the codec layers' own "
+     "trace through to stdout",
+     applyVerbosity<2>},
+    {"--version", nullptr, nullptr, "print the version and the plugin kzdecode would load",
+     applyFlag<&CommandLine::version>},
+    {"--help", "-h", nullptr, "this text", applyFlag<&CommandLine::help>},
 };
 
-const Option* findOption(const char* name) {
+const Option* findOption(const std::string& name) {
     for (const Option& option : kOptions) {
-        if (strcmp(option.name, name) == 0) return &option;
+        if (name == option.name || (option.alias && name == option.alias)) return &option;
     }
     return nullptr;
+}
+
+// Takes the option at argv[*i] ("--name", "--name=value" or "-x"), and its
+// value from the next argument when it has one and did not carry it.
+bool takeOption(int argc, char** argv, int* i, CommandLine* line, std::string* error) {
+    const char* arg = argv[*i];
+    const char* equals = strncmp(arg, "--", 2) == 0 ? strchr(arg, '=') : nullptr;
+    const std::string name = equals ? std::string(arg, equals) : std::string(arg);
+    const Option* option = findOption(name);
+    if (option == nullptr) {
+        *error = "unknown option '" + name + "' (see --help)";
+        return false;
+    }
+    const char* value = nullptr;
+    if (option->value == nullptr) {
+        if (equals) {
+            *error = name + " takes no value";
+            return false;
+        }
+    } else if (equals) {
+        value = equals + 1;
+    } else if (*i + 1 < argc) {
+        value = argv[++*i];
+    } else {
+        *error = name + " needs a value";
+        return false;
+    }
+    return option->apply(value, line, error);
+}
+
+// What the options say together, once all are read.
+bool consistent(const CommandLine& line, std::string* error) {
+    if (line.help || line.version) return true;
+    if (line.inputs.empty()) {
+        *error = "no input file (see --help)";
+    } else if (line.inputs.size() > 1 && !line.info && line.outDir.empty()) {
+        *error = "more than one input: '" + line.inputs[0] + "' and '" + line.inputs[1] +
+                 "'; several inputs need --out-dir DIR (or --info)";
+    } else if (line.json && !line.info) {
+        *error = "--json goes with --info";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+constexpr size_t kHelpWidth = 79;
+
+// Appends `words` to `out`, which ends at `column`, joined by spaces in
+// lines of at most kHelpWidth columns, the ones after the first indented
+// by `indent`.
+void appendWrapped(const std::vector<std::string>& words, size_t column, size_t indent,
+                   std::string* out) {
+    bool first = true;
+    for (const std::string& word : words) {
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            *out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            *out += ' ';
+            ++column;
+        }
+        *out += word;
+        column += word.size();
+        first = false;
+    }
+    *out += '\n';
+}
+
+std::vector<std::string> splitWords(const char* text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = text;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+            if (*c == '\0') return words;
+        } else {
+            word += *c;
+        }
+    }
+}
+
+// "usage: kzdecode INPUT... [-o OUT] ...", an option never split.
+std::string synopsis() {
+    const std::string start = "usage: kzdecode";
+    std::vector<std::string> words = {"INPUT..."};
+    for (const Option& option : kOptions) {
+        std::string word = std::string("[") + option.name;
+        if (option.value) word += std::string(" ") + option.value;
+        words.push_back(word + (option.name == std::string("--prop") ? "]..." : "]"));
+    }
+    std::string text = start + " ";
+    appendWrapped(words, text.size(), text.size(), &text);
+    return text;
 }
 
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] != '-' || arg[1] == '\0') {
-            if (!line->input.empty()) {
-                *error =
-                    std::string("more than one input: '") + line->input + "' and '" + arg + "'";
-                return false;
-            }
-            line->input = arg;
-            continue;
-        }
-        const Option* option = findOption(arg);
-        if (option == nullptr) {
-            *error = std::string("unknown option '") + arg + "' (see --help)";
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+            line->inputs.push_back(arg);
+        } else if (strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (!takeOption(argc, argv, &i, line, error)) {
             return false;
         }
-        const char* value = nullptr;
-        if (option->takesValue) {
-            if (i + 1 >= argc) {
-                *error = std::string(arg) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (!option->apply(value, line, error)) return false;
     }
-    if (line->input.empty() && !line->help) {
-        *error = "no input file (see --help)";
-        return false;
-    }
-    return true;
+    return consistent(*line, error);
 }
 
-const char* usageText() {
-    return "usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME] [--seek SECONDS]\n"
-           "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
-           "                [--aac-config esds|raw] [--trace] [--plugin PATH]\n"
-           "                [--log FILE] [-q] [-v] [-vv]\n"
-           "\n"
-           "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
-           "\n"
-           "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file; it\n"
-           "                        replaces OUT.wav only once audio was decoded\n"
-           "  --decoder NAME        ask the plugin for NAME (WAV, AAC, WMA, WMAPRO)\n"
-           "                        instead of the name the track's codec implies\n"
-           "  --seek SECONDS        seek there (decimal seconds) with the first read\n"
-           "  --prop KEY=VALUE      set a framework property, e.g.\n"
-           "                        --prop media.decoder.cfg=AAC,WAV (also seeded from\n"
-           "                        KZ_PROPERTIES=\"key=value;key=value\")\n"
-           "  --wavinfo meta|inband a WAV track's format record travels in the track\n"
-           "                        format (default) or as its first buffer\n"
-           "  --aac-config esds|raw an AAC track is configured by an elementary stream\n"
-           "                        descriptor (default) or a bare AudioSpecificConfig\n"
-           "  --trace               print 'status time_us bytes' for every read on stdout\n"
-           "  --plugin PATH         load the plugin from PATH instead of beside kzdecode\n"
-           "  --log FILE            write every framework log line to FILE, with its\n"
-           "                        time, priority and tag, as a device log shows it\n"
-           "  -q                    no progress bar, no summary\n"
-           "  -v                    show the framework log's lines of priority info and\n"
-           "                        above, and libavcodec's warnings\n"
-           "  -vv                   show every log line, and let the codec layers' own\n"
-           "                        trace through to stdout\n"
-           "  --help                this text\n"
-           "\n"
-           "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
-           "and, in the summary, how many lines the decoders logged.\n"
-           "\n"
-           "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
-           "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded).\n";
+std::string usageText() {
+    // The option column is as wide as the widest option with its value.
+    constexpr size_t kHelpColumn = 24;
+    std::string text = synopsis();
+    text +=
+        "\n"
+        "Decodes an audio track of each INPUT (\"-\": standard input) through the\n"
+        "libkz_audio plugin. \"--\" ends the options: every argument after it is an\n"
+        "INPUT.\n"
+        "\n";
+    for (const Option& option : kOptions) {
+        std::string names = std::string("  ") + option.name;
+        if (option.alias) names = std::string("  ") + option.alias + ", " + option.name;
+        if (option.value) names += std::string(" ") + option.value;
+        // A name too wide for its column puts the help on the next line.
+        if (names.size() >= kHelpColumn) names += "\n";
+        names.resize(names.size() < kHelpColumn ? kHelpColumn : names.size() + kHelpColumn, ' ');
+        text += names;
+        appendWrapped(splitWords(option.help), kHelpColumn, kHelpColumn, &text);
+    }
+    text +=
+        "\n"
+        "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
+        "and, in the summary, how many lines the decoders logged.\n"
+        "\n"
+        "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
+        "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
+        "SIGTERM or SIGPIPE (OUT then holds what was decoded).\n";
+    return text;
 }
 
 }  // namespace kzdecode

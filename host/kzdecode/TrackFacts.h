@@ -35,6 +35,11 @@ struct TrackFacts {
     int64_t aacSampleRate = 0;  // 0 for a reserved index
     int samplingIndex = 0;
     int channelConfiguration = 0;
+    // Where the track format carries it: kKeyESDS, or else kKeyAacInfo.
+    bool fromEsds = false;
+
+    // WMA Pro: the header's size, as kKeyWma3FirstPos gives it; 0 without.
+    int32_t wmaProHeaderSize = 0;
 
     // The decoder's output format, once it exists.
     int32_t decodedChannels = 0;
@@ -50,6 +55,11 @@ TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<ui
 // blocks", "AAC Main (object type 1), 44100 Hz, channel configuration 7
 // (8 channels)": the track in the terms a user knows.
 std::string describeTrack(const TrackFacts& facts);
+
+// "IMA ADPCM", "AAC LC": the names of format tags and AAC object types;
+// null for one kzdecode has no name for.
+const char* formatTagName(int formatTag);
+const char* objectTypeName(int objectType);
 
 // "WAV", "AAC", "WMA", "WMA Pro", "unknown".
 const char* kindName(TrackFacts::Kind kind);

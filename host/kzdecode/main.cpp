@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Decode.h"
+#include "Info.h"
 #include "Interruption.h"
 #include "LogRouting.h"
 #include "OutputFile.h"
@@ -13,6 +14,7 @@
 #include "Plugin.h"
 #include "Report.h"
 #include "TrackExtractor.h"
+#include "Version.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -27,14 +29,19 @@ int run(int argc, char** argv) {
         return kExitUsage;
     }
     if (line.help) {
-        fputs(usageText(), stdout);
+        fputs(usageText().c_str(), stdout);
         return kExitSuccess;
     }
-    if (!line.output.empty() && isSameFile(line.input, line.output)) {
+    if (line.version) {
+        printVersion(line);
+        return kExitSuccess;
+    }
+    const std::string& input = line.inputs.front();
+    if (!line.output.empty() && isSameFile(input, line.output)) {
         printError("the output " + line.output + " is the input file; name another output");
         return kExitFailure;
     }
-    if (!line.logFile.empty() && isSameFile(line.input, line.logFile)) {
+    if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
         printError("the log " + line.logFile + " is the input file; name another log");
         return kExitFailure;
     }
@@ -53,6 +60,7 @@ int run(int argc, char** argv) {
     for (const auto& property : line.properties) {
         kzprop::set(property.first.c_str(), property.second.c_str());
     }
+    if (line.info) return printInfo(line);
 
     Plugin plugin;
     if (!plugin.open(line.plugin, &error)) {
