@@ -98,8 +98,9 @@ Contents listContents(const char* path, InputStream& input, AVFormatContext* for
         if (par.codec_type != AVMEDIA_TYPE_AUDIO) continue;
         const int index = static_cast<int>(i);
         const TrackContext track = trackContext(path, input, format, index, options, stated);
-        contents.audioTracks.push_back({index, codecName(par), track.containerSampleRate,
-                                        track.containerChannels, packagerFor(track) != nullptr});
+        // Listed as probing found them, as ffprobe lists them.
+        contents.audioTracks.push_back({index, codecName(par), par.sample_rate,
+                                        par.ch_layout.nb_channels, packagerFor(track) != nullptr});
     }
     return contents;
 }

@@ -21,6 +21,8 @@ namespace kzhost {
 struct AudioTrack {
     int index;          // the container's stream index, as ffprobe numbers streams
     std::string codec;  // libavcodec's name: "aac", "mp3"
+    // As probing found them; the track format announces the container's
+    // own for the track served.
     int32_t sampleRate;
     int32_t channels;
     bool decodable;  // a packager serves it to one of the plugin's decoders

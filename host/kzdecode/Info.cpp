@@ -17,7 +17,7 @@ using Type = InfoDetail::Type;
 
 InfoDetail integerDetail(const char* label, const char* key, int64_t value,
                          const std::string& text) {
-    InfoDetail detail{label, key, Type::kInteger, text};
+    InfoDetail detail{label, key, Type::kInteger, text, ""};
     detail.integer = value;
     return detail;
 }
@@ -26,10 +26,40 @@ InfoDetail integerDetail(const char* label, const char* key, int64_t value) {
     return integerDetail(label, key, value, std::to_string(value));
 }
 
-InfoDetail booleanDetail(const char* label, const char* key, bool value) {
-    InfoDetail detail{label, key, Type::kBoolean, value ? "signalled" : "not signalled"};
-    detail.integer = value;
-    return detail;
+// The JSON value and the text of each way of signalling SBR or PS.
+struct SignallingName {
+    kzhost::AacSignalling signalling;
+    const char* value;
+    const char* sbrText;
+    const char* psText;
+};
+
+const SignallingName kSignallings[] = {
+    {kzhost::AacSignalling::kHierarchical, "hierarchical", "hierarchical (object type 5)",
+     "hierarchical (object type 29)"},
+    {kzhost::AacSignalling::kBackwardCompatible, "backward-compatible",
+     "backward compatible (sync extension 0x2b7)", "backward compatible (sync extension 0x548)"},
+    {kzhost::AacSignalling::kNone, "none", "none", "none"},
+};
+
+// The engine assumes SBR for an AAC LC core of 24000 Hz or less that
+// signals none; the first frame tells whether it is there.
+constexpr int kAacLc = 2;
+constexpr int64_t kImplicitSbrMostRate = 24000;
+
+InfoDetail signallingDetail(const char* label, const char* key, kzhost::AacSignalling signalling,
+                            bool sbr, bool ps, bool implicit) {
+    for (const SignallingName& row : kSignallings) {
+        if (row.signalling != signalling) continue;
+        if (implicit) {
+            return {label, key, Type::kText,
+                    "implicit: assumed for an AAC LC core of 24000 Hz or less", "implicit"};
+        }
+        // Object type 29 signals SBR as well as PS.
+        const bool both = signalling == kzhost::AacSignalling::kHierarchical && ps;
+        return {label, key, Type::kText, sbr && !both ? row.sbrText : row.psText, row.value};
+    }
+    return {label, key, Type::kText, "unknown", "unknown"};
 }
 
 std::string named(int value, const char* format, const char* name) {
@@ -41,7 +71,7 @@ std::string named(int value, const char* format, const char* name) {
 std::string bytesText(int64_t bytes) { return std::to_string(bytes) + " bytes"; }
 
 void noRecord(const char* what, std::vector<InfoDetail>* details) {
-    details->push_back({"Format record", "format_record", Type::kText, what});
+    details->push_back({"Format record", "format_record", Type::kText, what, ""});
 }
 
 void wavDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
@@ -56,12 +86,15 @@ void wavDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
 
 void aacDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
     details->push_back(
-        {"Configuration", "configuration", Type::kText, f.fromEsds ? "esds" : "raw"});
+        {"Configuration", "configuration", Type::kText, f.fromEsds ? "esds" : "raw", ""});
     if (!f.hasAacConfig) return noRecord("no AudioSpecificConfig that parses", details);
     details->push_back(integerDetail("Object type", "object_type", f.objectType,
                                      named(f.objectType, "%d", objectTypeName(f.objectType))));
-    details->push_back(booleanDetail("SBR", "sbr_signalled", f.sbr));
-    details->push_back(booleanDetail("PS", "ps_signalled", f.ps));
+    const bool implicitSbr = !f.sbr && f.objectType == kAacLc && f.aacSampleRate > 0 &&
+                             f.aacSampleRate <= kImplicitSbrMostRate;
+    details->push_back(
+        signallingDetail("SBR", "sbr_signalling", f.sbrSignalling, true, f.ps, implicitSbr));
+    details->push_back(signallingDetail("PS", "ps_signalling", f.psSignalling, false, f.ps, false));
     details->push_back(
         integerDetail("Channel config", "channel_configuration", f.channelConfiguration));
     const std::string rate = f.aacSampleRate > 0

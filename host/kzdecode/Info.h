@@ -13,12 +13,13 @@ namespace kzdecode {
 // One fact that decides how the track decodes (a format tag, an AAC object
 // type): its label in the text layout, its JSON member, and its value.
 struct InfoDetail {
-    enum class Type { kText, kInteger, kBoolean };
+    enum class Type { kText, kInteger };
     const char* label;
     const char* key;
     Type type;
-    std::string text;     // what the text layout shows
-    int64_t integer = 0;  // the JSON value of kInteger and kBoolean
+    std::string text;      // what the text layout shows
+    std::string jsonText;  // the JSON value of kText; `text` when empty
+    int64_t integer = 0;   // the JSON value of kInteger
 };
 
 // What --info says of one input.

@@ -45,11 +45,8 @@ void details(JsonWriter& json, const FileInfo& info) {
             case InfoDetail::Type::kInteger:
                 json.integer(detail.integer);
                 break;
-            case InfoDetail::Type::kBoolean:
-                json.boolean(detail.integer != 0);
-                break;
             case InfoDetail::Type::kText:
-                json.string(detail.text);
+                json.string(detail.jsonText.empty() ? detail.text : detail.jsonText);
                 break;
         }
     }

@@ -80,6 +80,8 @@ void takeAacConfig(const uint8_t* bytes, size_t size, TrackFacts* facts) {
     facts->objectType = fields.objectType;
     facts->sbr = fields.sbr;
     facts->ps = fields.ps;
+    facts->sbrSignalling = fields.sbrSignalling;
+    facts->psSignalling = fields.psSignalling;
     facts->aacSampleRate = fields.sampleRate;
     facts->samplingIndex = fields.samplingIndex;
     facts->channelConfiguration = fields.channelConfiguration;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AdtsStream.h"
 #include "framework/MetaData.h"
 
 namespace kzdecode {
@@ -29,9 +30,11 @@ struct TrackFacts {
 
     // AAC: the AudioSpecificConfig's first fields, when it parses.
     bool hasAacConfig = false;
-    int objectType = 0;         // the core's, below SBR and PS
-    bool sbr = false;           // signalled explicitly (object type 5 or 29)
-    bool ps = false;            // object type 29
+    int objectType = 0;  // the core's, below SBR and PS
+    bool sbr = false;    // signalled explicitly (object type 5 or 29, or a sync extension)
+    bool ps = false;     // object type 29, or its sync extension
+    kzhost::AacSignalling sbrSignalling = kzhost::AacSignalling::kNone;
+    kzhost::AacSignalling psSignalling = kzhost::AacSignalling::kNone;
     int64_t aacSampleRate = 0;  // 0 for a reserved index
     int samplingIndex = 0;
     int channelConfiguration = 0;
