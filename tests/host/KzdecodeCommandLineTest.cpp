@@ -1,0 +1,235 @@
+// kzdecode's command surface: both forms of an option's value, "--", -t,
+// --version, and --help against the README's usage section.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "EndToEnd.h"
+#include "HostFixtures.h"
+#include "KzdecodeFixtures.h"
+
+namespace {
+
+using kztest::CommandResult;
+using kztest::TempDir;
+
+// One second of 44100 Hz stereo noise, and a copy whose name starts with a
+// dash.
+class KzdecodeCommandLine : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!kztest::haveTool("ffmpeg")) return;
+        sDir = new TempDir;
+        sInput = kzhost_test::makeWav(*sDir, {"in", 44100, 2, 44100, "pcm_s16le"}, &sError);
+        sAac = kzdecode_test::makeWithFfmpeg(
+            *sDir, "in.m4a", {"-i", sInput, "-c:a", "aac", "-b:a", "128k"}, &sError);
+    }
+    static void TearDownTestSuite() {
+        delete sDir;
+        sDir = nullptr;
+    }
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        ASSERT_EQ(sError, "");
+    }
+
+    // Decodes with the arguments into a file of its own; its samples.
+    static std::vector<int16_t> decoded(const std::string& name, std::vector<std::string> args) {
+        const std::string out = sDir->file(name + ".wav");
+        // Before the arguments, which may end the options.
+        args.insert(args.begin(), {"-q", "-o", out});
+        const CommandResult run = kztest::runKzdecode(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        kztest::WavData wav;
+        std::string error;
+        EXPECT_TRUE(kztest::readWav16(out, &wav, &error)) << error;
+        return wav.samples;
+    }
+
+    static TempDir* sDir;
+    static std::string sInput;
+    static std::string sAac;
+    static std::string sError;
+};
+
+TempDir* KzdecodeCommandLine::sDir = nullptr;
+std::string KzdecodeCommandLine::sInput;
+std::string KzdecodeCommandLine::sAac;
+std::string KzdecodeCommandLine::sError;
+
+struct UsageCase {
+    std::vector<std::string> args;  // "IN" stands for the input
+    int exitCode;
+    const char* message;  // the whole stderr line
+};
+
+#define LIMIT_USAGE "kzdecode: -t wants a decimal number of seconds above 0, up to 1000000000, not "
+
+const UsageCase kUsageCases[] = {
+    {{"IN", "--seek=0x10"},
+     2,
+     "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not '0x10'"},
+    {{"IN", "--seek="},
+     2,
+     "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not ''"},
+    {{"IN", "--trace=yes"}, 2, "kzdecode: --trace takes no value"},
+    {{"IN", "--bogus=1"}, 2, "kzdecode: unknown option '--bogus' (see --help)"},
+    // A short option takes its value from the next argument only.
+    {{"IN", "-t=1"}, 2, "kzdecode: unknown option '-t=1' (see --help)"},
+    {{"IN", "-t"}, 2, "kzdecode: -t needs a value"},
+    {{"IN", "-t", "0"}, 2, LIMIT_USAGE "'0'"},
+    {{"IN", "-t", "1e3"}, 2, LIMIT_USAGE "'1e3'"},
+    {{"IN", "-t", "-2"}, 2, LIMIT_USAGE "'-2'"},
+    {{"IN", "-t", "1000000000.5"}, 2, LIMIT_USAGE "'1000000000.5'"},
+    {{"IN", "--track", "-1"}, 2, "kzdecode: --track wants a stream index (0, 1, ...), not '-1'"},
+    {{"IN", "--track=1.5"}, 2, "kzdecode: --track wants a stream index (0, 1, ...), not '1.5'"},
+    {{"IN", "--track", "99999999999999999999"},
+     2,
+     "kzdecode: --track wants a stream index (0, 1, ...), not '99999999999999999999'"},
+    {{"IN", "-f", "mp3"}, 2, "kzdecode: -f wants wav or raw, not 'mp3'"},
+    {{"IN", "--jobs", "0"}, 2, "kzdecode: --jobs wants a number of files from 1 to 4096, not '0'"},
+    {{"IN", "--out-dir="}, 2, "kzdecode: --out-dir needs a name, not an empty one"},
+    {{"IN", "IN"},
+     2,
+     "kzdecode: more than one input: '{IN}' and '{IN}'; several inputs need --out-dir DIR (or "
+     "--info)"},
+    {{"IN", "--json"}, 2, "kzdecode: --json goes with --info"},
+    // After "--" an argument that looks like an option is an input.
+    {{"--", "-q"}, 1, "kzdecode: cannot open -q: No such file or directory"},
+    {{"--", "IN", "--help"},
+     2,
+     "kzdecode: more than one input: '{IN}' and '--help'; several inputs need --out-dir DIR (or "
+     "--info)"},
+};
+
+TEST_F(KzdecodeCommandLine, UsageErrorsAreOneLine) {
+    for (const UsageCase& c : kUsageCases) {
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(arg == "IN" ? sInput : arg);
+        std::string message = c.message;
+        for (size_t at; (at = message.find("{IN}")) != std::string::npos;) {
+            message.replace(at, 4, sInput);
+        }
+        const CommandResult run = kztest::runKzdecode(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << testing::PrintToString(c.args) << run.err;
+        EXPECT_EQ(run.err, message + "\n") << testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(KzdecodeCommandLine, BothFormsOfAValueAndTheEndOfOptionsDecodeAlike) {
+    const std::vector<int16_t> spaced = decoded("spaced", {sInput, "--seek", "0.25", "-t", "0.5"});
+    ASSERT_FALSE(spaced.empty());
+    EXPECT_EQ(decoded("joined", {sInput, "--seek=0.25", "-t", "0.5"}), spaced);
+    const std::string dashed = sDir->file("-dashed.wav");
+    ASSERT_TRUE(kztest::makeFixture({"cp", sInput, dashed}, &sError)) << sError;
+    EXPECT_EQ(decoded("ended", {"--seek", "0.25", "-t", "0.5", "--", dashed}), spaced);
+}
+
+// What -t writes: exactly the asked length, to the frame, from where the
+// seek lands, and never more than the track holds.
+TEST_F(KzdecodeCommandLine, LimitWritesExactlyThatLong) {
+    struct LimitCase {
+        const char* seek;  // "" for none
+        const char* seconds;
+        size_t firstFrame;  // in the whole decode
+        size_t frames;
+    };
+    const LimitCase cases[] = {
+        {"", "0.5", 0, 22050},         {"", "0.0001", 0, 4},           // 4.41 frames round to 4
+        {"0.25", "0.5", 11025, 22050}, {"0.75", "0.5", 33075, 11025},  // the track ends first
+        {"", "20", 0, 44100},
+    };
+    const std::vector<int16_t> whole = decoded("whole", {sInput});
+    ASSERT_EQ(whole.size(), 2u * 44100);
+    for (const LimitCase& c : cases) {
+        std::vector<std::string> args = {sInput, "-t", c.seconds};
+        if (*c.seek) args.insert(args.end(), {"--seek", c.seek});
+        const std::vector<int16_t> part = decoded("limited", args);
+        const std::vector<int16_t> expected(whole.begin() + 2 * c.firstFrame,
+                                            whole.begin() + 2 * (c.firstFrame + c.frames));
+        EXPECT_EQ(part, expected) << "seek '" << c.seek << "' -t " << c.seconds << ": "
+                                  << part.size() / 2 << " frames";
+    }
+}
+
+// The AAC decoder hands out 1024-frame buffers: the limit cuts inside one.
+TEST_F(KzdecodeCommandLine, LimitCutsInsideADecoderBuffer) {
+    const std::vector<int16_t> whole = decoded("aac-whole", {sAac});
+    ASSERT_GT(whole.size(), 2u * 4410);
+    const std::vector<int16_t> part = decoded("aac-part", {sAac, "-t", "0.1"});
+    EXPECT_EQ(part, std::vector<int16_t>(whole.begin(), whole.begin() + 2 * 4410));
+}
+
+TEST_F(KzdecodeCommandLine, VersionNamesThePluginItWouldLoad) {
+    const CommandResult plain = kztest::runKzdecode({"--version"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(plain.out, std::regex("kzdecode [0-9]+\\.[0-9]+\\.[0-9]+, plugin "
+                                                       ".*/libkz_audio\\.so\n")))
+        << plain.out;
+    const CommandResult chosen =
+        kztest::runKzdecode({"--plugin", "/opt/x/libother.so", "--version"});
+    EXPECT_EQ(chosen.exitCode, 0);
+    EXPECT_NE(chosen.out.find(", plugin /opt/x/libother.so\n"), std::string::npos) << chosen.out;
+}
+
+// The options named at the start of the lines of --help, or of a README
+// bullet ("- `--seek SECONDS` seeks ...").
+std::set<std::string> optionsAtLineStarts(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> names;
+    std::istringstream lines(text);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, match, pattern)) names.insert(match[1]);
+    }
+    return names;
+}
+
+// Every option token in the text: "-x", "--name".
+std::set<std::string> optionTokens(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex token("(?:^|[\\s\\[`(])(--?[a-z][a-z0-9-]*)");
+    for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
+        names.insert((*it)[1]);
+    }
+    return names;
+}
+
+TEST(KzdecodeHelpAndReadme, DocumentTheSameOptions) {
+    const CommandResult help = kztest::runKzdecode({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    std::ifstream file(std::string(KZ_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(file.good());
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const size_t start = text.find("## Using kzdecode");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = text.substr(start, text.find("\n## ", start + 1) - start);
+    const size_t synopsisStart = section.find("```\n");
+    const size_t synopsisEnd = section.find("```", synopsisStart + 4);
+    ASSERT_NE(synopsisEnd, std::string::npos);
+    const std::string synopsis = section.substr(synopsisStart, synopsisEnd - synopsisStart);
+
+    const std::set<std::string> listed =
+        optionsAtLineStarts(help.out, std::regex("^  (?:-h, )?(--?[a-z][a-z0-9-]*)"));
+    ASSERT_GT(listed.size(), 10u) << help.out;
+    const std::set<std::string> described =
+        optionsAtLineStarts(section, std::regex("^- `(--?[a-z][a-z0-9-]*)"));
+    const std::set<std::string> mentioned = optionTokens(section);
+    for (const std::string& option : listed) {
+        EXPECT_EQ(optionTokens(synopsis).count(option), 1u) << option << " is not in the synopsis";
+        EXPECT_EQ(mentioned.count(option), 1u) << option << " is not described";
+    }
+    for (const std::string& option : optionTokens(synopsis)) {
+        EXPECT_EQ(listed.count(option), 1u) << option << " of the README is not in --help";
+    }
+    for (const std::string& option : described) {
+        EXPECT_EQ(listed.count(option), 1u) << option << " of the README is not in --help";
+    }
+}
+
+}  // namespace
