@@ -73,16 +73,32 @@ bool applyOutput(const char* value, CommandLine* line, std::string* error) {
     return takeName("-o", value, &line->output, error);
 }
 
-bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
-    if (strcmp(value, "wav") == 0) {
-        line->outputKind = CommandLine::OutputKind::kWav;
-    } else if (strcmp(value, "raw") == 0) {
-        line->outputKind = CommandLine::OutputKind::kRaw;
-    } else {
-        *error = std::string("-f wants wav or raw, not '") + value + "'";
-        return false;
+// A value that is one of a few words.
+template <typename T>
+struct Choice {
+    const char* word;
+    T value;
+};
+
+template <typename T, size_t N>
+bool takeChoice(const char* option, const char* value, const Choice<T> (&choices)[N], T* field,
+                std::string* error) {
+    std::string words;
+    for (const Choice<T>& choice : choices) {
+        if (strcmp(value, choice.word) == 0) {
+            *field = choice.value;
+            return true;
+        }
+        words += std::string(words.empty() ? "" : " or ") + choice.word;
     }
-    return true;
+    *error = std::string(option) + " wants " + words + ", not '" + value + "'";
+    return false;
+}
+
+bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
+    static const Choice<CommandLine::OutputKind> kKinds[] = {
+        {"wav", CommandLine::OutputKind::kWav}, {"raw", CommandLine::OutputKind::kRaw}};
+    return takeChoice("-f", value, kKinds, &line->outputKind, error);
 }
 
 bool applyDecoder(const char* value, CommandLine* line, std::string* error) {
@@ -132,27 +148,15 @@ bool applyProp(const char* value, CommandLine* line, std::string* error) {
 }
 
 bool applyWavInfo(const char* value, CommandLine* line, std::string* error) {
-    if (strcmp(value, "meta") == 0) {
-        line->host.wavInfo = HostOptions::WavInfo::kMeta;
-    } else if (strcmp(value, "inband") == 0) {
-        line->host.wavInfo = HostOptions::WavInfo::kInband;
-    } else {
-        *error = std::string("--wavinfo wants meta or inband, not '") + value + "'";
-        return false;
-    }
-    return true;
+    static const Choice<HostOptions::WavInfo> kWays[] = {{"meta", HostOptions::WavInfo::kMeta},
+                                                         {"inband", HostOptions::WavInfo::kInband}};
+    return takeChoice("--wavinfo", value, kWays, &line->host.wavInfo, error);
 }
 
 bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
-    if (strcmp(value, "esds") == 0) {
-        line->host.aacConfig = HostOptions::AacConfig::kEsds;
-    } else if (strcmp(value, "raw") == 0) {
-        line->host.aacConfig = HostOptions::AacConfig::kRaw;
-    } else {
-        *error = std::string("--aac-config wants esds or raw, not '") + value + "'";
-        return false;
-    }
-    return true;
+    static const Choice<HostOptions::AacConfig> kWays[] = {{"esds", HostOptions::AacConfig::kEsds},
+                                                           {"raw", HostOptions::AacConfig::kRaw}};
+    return takeChoice("--aac-config", value, kWays, &line->host.aacConfig, error);
 }
 
 bool applyOutDir(const char* value, CommandLine* line, std::string* error) {

@@ -11,11 +11,11 @@
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 #include "KzdecodeFixtures.h"
+#include "MadeFiles.h"
 
 namespace {
 
 using kztest::CommandResult;
-using kztest::TempDir;
 
 // One second of 44100 Hz stereo noise, and a copy whose name starts with a
 // dash.
@@ -23,43 +23,34 @@ class KzdecodeCommandLine : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!kztest::haveTool("ffmpeg")) return;
-        sDir = new TempDir;
-        sInput = kzhost_test::makeWav(*sDir, {"in", 44100, 2, 44100, "pcm_s16le"}, &sError);
-        sAac = kzdecode_test::makeWithFfmpeg(
-            *sDir, "in.m4a", {"-i", sInput, "-c:a", "aac", "-b:a", "128k"}, &sError);
+        sFiles = new kzdecode_test::MadeFiles;
+        std::string& e = sFiles->error;
+        sInput = kzhost_test::makeWav(sFiles->dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
+        sAac = kzdecode_test::makeWithFfmpeg(sFiles->dir, "in.m4a",
+                                             {"-i", sInput, "-c:a", "aac", "-b:a", "128k"}, &e);
     }
     static void TearDownTestSuite() {
-        delete sDir;
-        sDir = nullptr;
+        delete sFiles;
+        sFiles = nullptr;
     }
     void SetUp() override {
         KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sError, "");
+        ASSERT_EQ(sFiles->error, "");
     }
 
-    // Decodes with the arguments into a file of its own; its samples.
-    static std::vector<int16_t> decoded(const std::string& name, std::vector<std::string> args) {
-        const std::string out = sDir->file(name + ".wav");
-        // Before the arguments, which may end the options.
-        args.insert(args.begin(), {"-q", "-o", out});
-        const CommandResult run = kztest::runKzdecode(args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        kztest::WavData wav;
-        std::string error;
-        EXPECT_TRUE(kztest::readWav16(out, &wav, &error)) << error;
-        return wav.samples;
+    static std::vector<int16_t> decoded(const std::string& name,
+                                        const std::vector<std::string>& args) {
+        return kzdecode_test::decodeToWav(sFiles->dir, name, args).samples;
     }
 
-    static TempDir* sDir;
+    static kzdecode_test::MadeFiles* sFiles;
     static std::string sInput;
     static std::string sAac;
-    static std::string sError;
 };
 
-TempDir* KzdecodeCommandLine::sDir = nullptr;
+kzdecode_test::MadeFiles* KzdecodeCommandLine::sFiles = nullptr;
 std::string KzdecodeCommandLine::sInput;
 std::string KzdecodeCommandLine::sAac;
-std::string KzdecodeCommandLine::sError;
 
 struct UsageCase {
     std::vector<std::string> args;  // "IN" stands for the input
@@ -124,8 +115,8 @@ TEST_F(KzdecodeCommandLine, BothFormsOfAValueAndTheEndOfOptionsDecodeAlike) {
     const std::vector<int16_t> spaced = decoded("spaced", {sInput, "--seek", "0.25", "-t", "0.5"});
     ASSERT_FALSE(spaced.empty());
     EXPECT_EQ(decoded("joined", {sInput, "--seek=0.25", "-t", "0.5"}), spaced);
-    const std::string dashed = sDir->file("-dashed.wav");
-    ASSERT_TRUE(kztest::makeFixture({"cp", sInput, dashed}, &sError)) << sError;
+    const std::string dashed = sFiles->dir.file("-dashed.wav");
+    ASSERT_TRUE(kztest::makeFixture({"cp", sInput, dashed}, &sFiles->error)) << sFiles->error;
     EXPECT_EQ(decoded("ended", {"--seek", "0.25", "-t", "0.5", "--", dashed}), spaced);
 }
 

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 #include "KzdecodeFixtures.h"
+#include "MadeFiles.h"
 
 namespace {
 
 using kztest::CommandResult;
-using kztest::TempDir;
 
 // Inputs of every codec family, made once. "PCM" is one second of 44100 Hz
 // stereo PCM; "TWO" an MP4 of an MP3 then an AAC stream.
@@ -21,14 +20,14 @@ class KzdecodeInfo : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!kztest::haveTool("ffmpeg")) return;
-        sDir = new TempDir;
-        std::string& e = sError;
+        sFiles = new kzdecode_test::MadeFiles;
+        std::string& e = sFiles->error;
         const std::string wav =
-            kzhost_test::makeWav(*sDir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
-        sFiles["PCM"] = wav;
+            kzhost_test::makeWav(sFiles->dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
+        sFiles->paths["PCM"] = wav;
         auto make = [&](const char* key, const char* name, std::vector<std::string> args) {
             args.insert(args.begin(), {"-i", wav});
-            sFiles[key] = kzdecode_test::makeWithFfmpeg(*sDir, name, args, &e);
+            sFiles->paths[key] = kzdecode_test::makeWithFfmpeg(sFiles->dir, name, args, &e);
         };
         make("IMA", "ima.wav", {"-c:a", "adpcm_ima_wav", "-block_size", "1024"});
         make("MS", "ms.wav", {"-c:a", "adpcm_ms", "-block_size", "512"});
@@ -43,28 +42,20 @@ protected:
               "libmp3lame", "-c:a:1", "aac"});
     }
     static void TearDownTestSuite() {
-        delete sDir;
-        sDir = nullptr;
+        delete sFiles;
+        sFiles = nullptr;
     }
     void SetUp() override {
         KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sError, "");
+        ASSERT_EQ(sFiles->error, "");
     }
 
-    static std::vector<std::string> withPaths(const std::vector<std::string>& args) {
-        std::vector<std::string> out;
-        for (const std::string& arg : args) out.push_back(sFiles.count(arg) ? sFiles[arg] : arg);
-        return out;
-    }
+    static std::string path(const char* key) { return sFiles->paths.at(key); }
 
-    static TempDir* sDir;
-    static std::map<std::string, std::string> sFiles;
-    static std::string sError;
+    static kzdecode_test::MadeFiles* sFiles;
 };
 
-TempDir* KzdecodeInfo::sDir = nullptr;
-std::map<std::string, std::string> KzdecodeInfo::sFiles;
-std::string KzdecodeInfo::sError;
+kzdecode_test::MadeFiles* KzdecodeInfo::sFiles = nullptr;
 
 struct InfoCase {
     std::vector<std::string> args;   // after --info; keys of the files stand for their paths
@@ -120,14 +111,13 @@ TEST_F(KzdecodeInfo, TextShowsWhatDecidesDecoding) {
     };
     for (const InfoCase& c : cases) {
         std::vector<std::string> args = {"--info"};
-        for (const std::string& arg : withPaths(c.args)) args.push_back(arg);
+        for (const std::string& arg : sFiles->resolve(c.args)) args.push_back(arg);
         const CommandResult run = kztest::runKzdecode(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out.rfind("File            : " + args[1] + "\n", 0), 0u) << run.out;
-        for (std::string line : c.lines) {
-            const size_t at = line.find("{M4A}");
-            if (at != std::string::npos) line.replace(at, 5, sFiles["M4A"]);
+        for (const std::string& expected : c.lines) {
+            const std::string line = sFiles->resolve(expected);
             EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos)
                 << testing::PrintToString(c.args) << " lacks: " << line << "\n"
                 << run.out;
@@ -140,10 +130,10 @@ TEST_F(KzdecodeInfo, PropertiesFromTheEnvironmentCount) {
     for (const std::string& arg : kztest::targetCommand(kztest::buildDir() + "/kzdecode")) {
         argv.push_back(arg);
     }
-    argv.insert(argv.end(), {"--info", sFiles["M4A"], sFiles["PCM"]});
+    argv.insert(argv.end(), {"--info", path("M4A"), path("PCM")});
     const CommandResult run = kztest::runCommand(argv);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const size_t second = run.out.find("\n\nFile            : " + sFiles["PCM"] + "\n");
+    const size_t second = run.out.find("\n\nFile            : " + path("PCM") + "\n");
     ASSERT_NE(second, std::string::npos) << run.out;
     EXPECT_NE(
         run.out.substr(0, second).find("Enabled         : yes (\"media.decoder.cfg\" is \"AAC\")"),
@@ -159,17 +149,17 @@ TEST_F(KzdecodeInfo, PropertiesFromTheEnvironmentCount) {
 // line on stderr; the others are all printed, and the run fails.
 TEST_F(KzdecodeInfo, InputsThatFailAreReportedAndTheOthersStillPrinted) {
     const CommandResult run = kztest::runKzdecode(
-        {"--info", sFiles["PCM"], "/nonexistent/x.wav", sFiles["TWO"], "--track", "0"});
+        {"--info", path("PCM"), "/nonexistent/x.wav", path("TWO"), "--track", "0"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "kzdecode: cannot open /nonexistent/x.wav: No such file or directory\n"
               "kzdecode: stream 0 of " +
-                  sFiles["TWO"] +
+                  path("TWO") +
                   " holds mp3 audio at 48000 Hz, 1 channel (mov,mp4,m4a,3gp,3g2,mj2 container), "
                   "which kzdecode does not decode; its audio streams: 0 (mp3, 48000 Hz, 1 "
                   "channel), 1 (aac, 44100 Hz, 2 channels; decoded); kzdecode decodes WAV (PCM "
                   "8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro\n");
-    const size_t second = run.out.find("\n\nFile            : " + sFiles["TWO"] + "\n");
+    const size_t second = run.out.find("\n\nFile            : " + path("TWO") + "\n");
     ASSERT_NE(second, std::string::npos) << run.out;
     EXPECT_NE(run.out.substr(0, second).find("\nFormat tag      : 0x0001 (PCM)\n"),
               std::string::npos);
@@ -184,13 +174,13 @@ TEST_F(KzdecodeInfo, InputsThatFailAreReportedAndTheOthersStillPrinted) {
 // control characters and a byte that is not UTF-8.
 TEST_F(KzdecodeInfo, JsonParsesAndHoldsTheSameFacts) {
     KZ_SKIP_WITHOUT_TOOL("python3");
-    const std::string odd = sDir->file("a\"b\\c\td\x01\xc3\xa9\xff.wav");
-    ASSERT_TRUE(kztest::makeFixture({"cp", sFiles["IMA"], odd}, &sError)) << sError;
+    const std::string odd = sFiles->dir.file("a\"b\\c\td\x01\xc3\xa9\xff.wav");
+    ASSERT_TRUE(kztest::makeFixture({"cp", path("IMA"), odd}, &sFiles->error)) << sFiles->error;
     const CommandResult run = kztest::runKzdecode(
-        {"--info", "--json", odd, "/nonexistent/x.wav", sFiles["TWO"], sFiles["M4A"]});
+        {"--info", "--json", odd, "/nonexistent/x.wav", path("TWO"), path("M4A")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "kzdecode: cannot open /nonexistent/x.wav: No such file or directory\n");
-    const std::string document = sDir->file("info.json");
+    const std::string document = sFiles->dir.file("info.json");
     std::ofstream(document) << run.out;
     const char* script =
         "import json, sys\n"

@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "EndToEnd.h"
 #include "KzdecodeFixtures.h"
+#include "MadeFiles.h"
 
 namespace {
 
 using kztest::CommandResult;
-using kztest::TempDir;
 
 #define DECODES \
     "kzdecode decodes WAV (PCM 8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro"
@@ -25,7 +23,7 @@ class KzdecodeTrackChoice : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!kztest::haveTool("ffmpeg")) return;
-        sDir = new TempDir;
+        sFiles = new kzdecode_test::MadeFiles;
         const std::vector<std::string> tones = {"-f", "lavfi", "-i", "sine=f=440:d=1:r=44100",
                                                 "-f", "lavfi", "-i", "sine=f=660:d=1:r=48000"};
         std::vector<std::string> two = tones;
@@ -34,63 +32,34 @@ protected:
         std::vector<std::string> none = tones;
         none.insert(none.end(),
                     {"-map", "0", "-map", "1", "-c:a:0", "flac", "-c:a:1", "libmp3lame"});
-        std::string& e = sError;
-        sFiles["TWO"] = kzdecode_test::makeWithFfmpeg(*sDir, "two.mp4", two, &e);
-        sFiles["AAC"] = kzdecode_test::makeWithFfmpeg(
-            *sDir, "aac.mp4", {"-i", sFiles["TWO"], "-map", "0:1", "-c", "copy"}, &e);
-        sFiles["VIDEO"] = kzdecode_test::makeWithFfmpeg(
-            *sDir, "video.mkv",
-            {"-f", "lavfi", "-i", "testsrc=d=0.5:s=32x32", "-f", "lavfi", "-i", "sine=d=0.5",
-             "-map", "0", "-map", "1", "-c:v", "mjpeg", "-c:a", "aac", "-ac", "2"},
-            &e);
-        sFiles["NONE"] = kzdecode_test::makeWithFfmpeg(*sDir, "none.mka", none, &e);
+        auto make = [](const char* key, const char* name, const std::vector<std::string>& args) {
+            sFiles->paths[key] =
+                kzdecode_test::makeWithFfmpeg(sFiles->dir, name, args, &sFiles->error);
+        };
+        make("TWO", "two.mp4", two);
+        make("AAC", "aac.mp4", {"-i", sFiles->paths["TWO"], "-map", "0:1", "-c", "copy"});
+        make("VIDEO", "video.mkv",
+             {"-f", "lavfi", "-i", "testsrc=d=0.5:s=32x32", "-f", "lavfi", "-i", "sine=d=0.5",
+              "-map", "0", "-map", "1", "-c:v", "mjpeg", "-c:a", "aac", "-ac", "2"});
+        make("NONE", "none.mka", none);
     }
     static void TearDownTestSuite() {
-        delete sDir;
-        sDir = nullptr;
+        delete sFiles;
+        sFiles = nullptr;
     }
     void SetUp() override {
         KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sError, "");
+        ASSERT_EQ(sFiles->error, "");
     }
 
-    static std::vector<std::string> withPaths(const std::vector<std::string>& args) {
-        std::vector<std::string> out;
-        for (const std::string& arg : args) out.push_back(sFiles.count(arg) ? sFiles[arg] : arg);
-        return out;
+    static kztest::WavData decoded(const std::string& name, const std::vector<std::string>& args) {
+        return kzdecode_test::decodeToWav(sFiles->dir, name, sFiles->resolve(args));
     }
 
-    static std::string withPaths(std::string text) {
-        for (const auto& file : sFiles) {
-            const std::string placeholder = "{" + file.first + "}";
-            for (size_t at; (at = text.find(placeholder)) != std::string::npos;) {
-                text.replace(at, placeholder.size(), file.second);
-            }
-        }
-        return text;
-    }
-
-    // Decodes into a file of its own; its format and samples.
-    static kztest::WavData decoded(const std::string& name, std::vector<std::string> args) {
-        const std::string out = sDir->file(name + ".wav");
-        args = withPaths(args);
-        args.insert(args.end(), {"-o", out, "-q"});
-        const CommandResult run = kztest::runKzdecode(args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        kztest::WavData wav;
-        std::string error;
-        EXPECT_TRUE(kztest::readWav16(out, &wav, &error)) << error;
-        return wav;
-    }
-
-    static TempDir* sDir;
-    static std::map<std::string, std::string> sFiles;
-    static std::string sError;
+    static kzdecode_test::MadeFiles* sFiles;
 };
 
-TempDir* KzdecodeTrackChoice::sDir = nullptr;
-std::map<std::string, std::string> KzdecodeTrackChoice::sFiles;
-std::string KzdecodeTrackChoice::sError;
+kzdecode_test::MadeFiles* KzdecodeTrackChoice::sFiles = nullptr;
 
 // The AAC stream's audio, whichever way it is chosen: the same samples as
 // the file that holds it alone.
@@ -129,9 +98,9 @@ TEST_F(KzdecodeTrackChoice, AStreamThatCannotBeTakenIsNamedWithWhatIsThere) {
          "channel), 1 (mp3, 48000 Hz, 1 channel)); " DECODES},
     };
     for (const RefusalCase& c : cases) {
-        const CommandResult run = kztest::runKzdecode(withPaths(c.args));
+        const CommandResult run = kztest::runKzdecode(sFiles->resolve(c.args));
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_EQ(run.err, withPaths(c.message) + "\n");
+        EXPECT_EQ(run.err, sFiles->resolve(c.message) + "\n");
     }
 }
 
