@@ -53,10 +53,18 @@ bool isDecimal(const char* text, bool fraction) {
     return digits > 0 && *p == '\0';
 }
 
-// Seconds in plain decimal up to kMaxSeconds; zero only when `zero` allows it.
-bool takeSeconds(const char* value, bool zero, double* seconds) {
+// Seconds in plain decimal up to kMaxSeconds; zero only when `zero` allows
+// it. Sets *given once the value is taken.
+bool takeSeconds(const char* option, const char* value, bool zero, double* seconds, bool* given,
+                 std::string* error) {
     *seconds = isDecimal(value, true) ? strtod(value, nullptr) : -1;
-    return (zero ? *seconds >= 0 : *seconds > 0) && *seconds <= kMaxSeconds;
+    if ((zero ? *seconds >= 0 : *seconds > 0) && *seconds <= kMaxSeconds) {
+        *given = true;
+        return true;
+    }
+    *error = std::string(option) + " wants a decimal number of seconds " +
+             (zero ? "from 0 to " : "above 0, up to ") + "1000000000, not '" + value + "'";
+    return false;
 }
 
 // A whole decimal number from `least` to `most`.
@@ -114,27 +122,11 @@ bool applyTrack(const char* value, CommandLine* line, std::string* error) {
 }
 
 bool applySeek(const char* value, CommandLine* line, std::string* error) {
-    if (!takeSeconds(value, true, &line->seekSeconds)) {
-        *error = std::string(
-                     "--seek wants a decimal number of seconds from 0 to 1000000000, "
-                     "not '") +
-                 value + "'";
-        return false;
-    }
-    line->seek = true;
-    return true;
+    return takeSeconds("--seek", value, true, &line->seekSeconds, &line->seek, error);
 }
 
 bool applyLimit(const char* value, CommandLine* line, std::string* error) {
-    if (!takeSeconds(value, false, &line->limitSeconds)) {
-        *error = std::string(
-                     "-t wants a decimal number of seconds above 0, up to 1000000000, "
-                     "not '") +
-                 value + "'";
-        return false;
-    }
-    line->limit = true;
-    return true;
+    return takeSeconds("-t", value, false, &line->limitSeconds, &line->limit, error);
 }
 
 bool applyProp(const char* value, CommandLine* line, std::string* error) {

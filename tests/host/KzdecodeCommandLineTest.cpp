@@ -19,36 +19,25 @@ using kztest::CommandResult;
 
 // One second of 44100 Hz stereo noise, and a copy whose name starts with a
 // dash.
-class KzdecodeCommandLine : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!kztest::haveTool("ffmpeg")) return;
-        sFiles = new kzdecode_test::MadeFiles;
-        std::string& e = sFiles->error;
-        sInput = kzhost_test::makeWav(sFiles->dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
-        sAac = kzdecode_test::makeWithFfmpeg(sFiles->dir, "in.m4a",
+class KzdecodeCommandLine : public kzdecode_test::MadeFilesSuite<KzdecodeCommandLine> {
+public:
+    static void makeFiles(kzdecode_test::MadeFiles& files) {
+        std::string& e = files.error;
+        sInput = kzhost_test::makeWav(files.dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
+        sAac = kzdecode_test::makeWithFfmpeg(files.dir, "in.m4a",
                                              {"-i", sInput, "-c:a", "aac", "-b:a", "128k"}, &e);
     }
-    static void TearDownTestSuite() {
-        delete sFiles;
-        sFiles = nullptr;
-    }
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sFiles->error, "");
-    }
 
+protected:
     static std::vector<int16_t> decoded(const std::string& name,
                                         const std::vector<std::string>& args) {
         return kzdecode_test::decodeToWav(sFiles->dir, name, args).samples;
     }
 
-    static kzdecode_test::MadeFiles* sFiles;
     static std::string sInput;
     static std::string sAac;
 };
 
-kzdecode_test::MadeFiles* KzdecodeCommandLine::sFiles = nullptr;
 std::string KzdecodeCommandLine::sInput;
 std::string KzdecodeCommandLine::sAac;
 

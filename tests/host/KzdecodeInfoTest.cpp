@@ -16,18 +16,16 @@ using kztest::CommandResult;
 
 // Inputs of every codec family, made once. "PCM" is one second of 44100 Hz
 // stereo PCM; "TWO" an MP4 of an MP3 then an AAC stream.
-class KzdecodeInfo : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!kztest::haveTool("ffmpeg")) return;
-        sFiles = new kzdecode_test::MadeFiles;
-        std::string& e = sFiles->error;
+class KzdecodeInfo : public kzdecode_test::MadeFilesSuite<KzdecodeInfo> {
+public:
+    static void makeFiles(kzdecode_test::MadeFiles& files) {
+        std::string& e = files.error;
         const std::string wav =
-            kzhost_test::makeWav(sFiles->dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
-        sFiles->paths["PCM"] = wav;
+            kzhost_test::makeWav(files.dir, {"in", 44100, 2, 44100, "pcm_s16le"}, &e);
+        files.paths["PCM"] = wav;
         auto make = [&](const char* key, const char* name, std::vector<std::string> args) {
             args.insert(args.begin(), {"-i", wav});
-            sFiles->paths[key] = kzdecode_test::makeWithFfmpeg(sFiles->dir, name, args, &e);
+            files.paths[key] = kzdecode_test::makeWithFfmpeg(files.dir, name, args, &e);
         };
         make("IMA", "ima.wav", {"-c:a", "adpcm_ima_wav", "-block_size", "1024"});
         make("MS", "ms.wav", {"-c:a", "adpcm_ms", "-block_size", "512"});
@@ -41,21 +39,10 @@ protected:
              {"-f", "lavfi", "-i", "sine=d=1:r=48000", "-map", "1", "-map", "0", "-c:a:0",
               "libmp3lame", "-c:a:1", "aac"});
     }
-    static void TearDownTestSuite() {
-        delete sFiles;
-        sFiles = nullptr;
-    }
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sFiles->error, "");
-    }
 
+protected:
     static std::string path(const char* key) { return sFiles->paths.at(key); }
-
-    static kzdecode_test::MadeFiles* sFiles;
 };
-
-kzdecode_test::MadeFiles* KzdecodeInfo::sFiles = nullptr;
 
 struct InfoCase {
     std::vector<std::string> args;   // after --info; keys of the files stand for their paths

@@ -19,11 +19,9 @@ using kztest::CommandResult;
 // Files with several streams, made once: "TWO" holds mono MP3 then stereo
 // AAC at another rate, "AAC" the same AAC stream alone, "VIDEO" a video
 // stream before AAC, "NONE" FLAC and MP3 only.
-class KzdecodeTrackChoice : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!kztest::haveTool("ffmpeg")) return;
-        sFiles = new kzdecode_test::MadeFiles;
+class KzdecodeTrackChoice : public kzdecode_test::MadeFilesSuite<KzdecodeTrackChoice> {
+public:
+    static void makeFiles(kzdecode_test::MadeFiles& files) {
         const std::vector<std::string> tones = {"-f", "lavfi", "-i", "sine=f=440:d=1:r=44100",
                                                 "-f", "lavfi", "-i", "sine=f=660:d=1:r=48000"};
         std::vector<std::string> two = tones;
@@ -32,34 +30,23 @@ protected:
         std::vector<std::string> none = tones;
         none.insert(none.end(),
                     {"-map", "0", "-map", "1", "-c:a:0", "flac", "-c:a:1", "libmp3lame"});
-        auto make = [](const char* key, const char* name, const std::vector<std::string>& args) {
-            sFiles->paths[key] =
-                kzdecode_test::makeWithFfmpeg(sFiles->dir, name, args, &sFiles->error);
+        auto make = [&files](const char* key, const char* name,
+                             const std::vector<std::string>& args) {
+            files.paths[key] = kzdecode_test::makeWithFfmpeg(files.dir, name, args, &files.error);
         };
         make("TWO", "two.mp4", two);
-        make("AAC", "aac.mp4", {"-i", sFiles->paths["TWO"], "-map", "0:1", "-c", "copy"});
+        make("AAC", "aac.mp4", {"-i", files.paths["TWO"], "-map", "0:1", "-c", "copy"});
         make("VIDEO", "video.mkv",
              {"-f", "lavfi", "-i", "testsrc=d=0.5:s=32x32", "-f", "lavfi", "-i", "sine=d=0.5",
               "-map", "0", "-map", "1", "-c:v", "mjpeg", "-c:a", "aac", "-ac", "2"});
         make("NONE", "none.mka", none);
     }
-    static void TearDownTestSuite() {
-        delete sFiles;
-        sFiles = nullptr;
-    }
-    void SetUp() override {
-        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
-        ASSERT_EQ(sFiles->error, "");
-    }
 
+protected:
     static kztest::WavData decoded(const std::string& name, const std::vector<std::string>& args) {
         return kzdecode_test::decodeToWav(sFiles->dir, name, sFiles->resolve(args));
     }
-
-    static kzdecode_test::MadeFiles* sFiles;
 };
-
-kzdecode_test::MadeFiles* KzdecodeTrackChoice::sFiles = nullptr;
 
 // The AAC stream's audio, whichever way it is chosen: the same samples as
 // the file that holds it alone.

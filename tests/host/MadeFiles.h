@@ -22,6 +22,31 @@ struct MadeFiles {
     std::string resolve(std::string text) const;
 };
 
+// A suite whose files are made once, by Derived::makeFiles, and whose tests
+// skip without ffmpeg.
+template <typename Derived>
+class MadeFilesSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!kztest::haveTool("ffmpeg")) return;
+        sFiles = new MadeFiles;
+        Derived::makeFiles(*sFiles);
+    }
+    static void TearDownTestSuite() {
+        delete sFiles;
+        sFiles = nullptr;
+    }
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        ASSERT_EQ(sFiles->error, "");
+    }
+
+    static MadeFiles* sFiles;
+};
+
+template <typename Derived>
+MadeFiles* MadeFilesSuite<Derived>::sFiles = nullptr;
+
 #if defined(KZ_BUILD_DIR)
 // Decodes with `args` into DIR/NAME.wav, the options first so that the
 // arguments may end them; the file's format and samples. A failed run or
