@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OptionTable.h"
+
 namespace kzdecode {
 
 namespace {
@@ -16,19 +18,6 @@ constexpr double kMaxSeconds = 1e9;
 // exact and far from overflow.
 constexpr long kMaxTrackIndex = 99999;
 constexpr long kMaxJobs = 4096;
-
-// Applies the option's value to the command line; false with a reason when
-// the value is not acceptable.
-typedef bool (*Apply)(const char* value, CommandLine* line, std::string* error);
-
-struct Option {
-    const char* name;
-    const char* alias;  // another name for the same option, or null
-    const char* value;  // how --help names the value; null for an option without one
-    // What --help says, wrapped to the width of a terminal.
-    const char* help;
-    Apply apply;
-};
 
 // A name (of a file, a decoder) cannot be empty: an empty one would be
 // taken for no option at all.
@@ -184,6 +173,8 @@ bool applyVerbosity(const char*, CommandLine* line, std::string*) {
     return true;
 }
 
+}  // namespace
+
 const Option kOptions[] = {
     {"-o", nullptr, "OUT",
      "write the decoded audio to OUT (\"-\": standard output); a file is "
@@ -257,6 +248,10 @@ const Option kOptions[] = {
     {"--help", "-h", nullptr, "this text", applyFlag<&CommandLine::help>},
 };
 
+const size_t kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+
+namespace {
+
 const Option* findOption(const std::string& name) {
     for (const Option& option : kOptions) {
         if (name == option.name || (option.alias && name == option.alias)) return &option;
@@ -308,57 +303,6 @@ bool consistent(const CommandLine& line, std::string* error) {
     return false;
 }
 
-constexpr size_t kHelpWidth = 79;
-
-// Appends `words` to `out`, which ends at `column`, joined by spaces in
-// lines of at most kHelpWidth columns, the ones after the first indented
-// by `indent`.
-void appendWrapped(const std::vector<std::string>& words, size_t column, size_t indent,
-                   std::string* out) {
-    bool first = true;
-    for (const std::string& word : words) {
-        if (!first && column + 1 + word.size() > kHelpWidth) {
-            *out += "\n" + std::string(indent, ' ');
-            column = indent;
-        } else if (!first) {
-            *out += ' ';
-            ++column;
-        }
-        *out += word;
-        column += word.size();
-        first = false;
-    }
-    *out += '\n';
-}
-
-std::vector<std::string> splitWords(const char* text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* c = text;; ++c) {
-        if (*c == ' ' || *c == '\0') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-            if (*c == '\0') return words;
-        } else {
-            word += *c;
-        }
-    }
-}
-
-// "usage: kzdecode INPUT... [-o OUT] ...", an option never split.
-std::string synopsis() {
-    const std::string start = "usage: kzdecode";
-    std::vector<std::string> words = {"INPUT..."};
-    for (const Option& option : kOptions) {
-        std::string word = std::string("[") + option.name;
-        if (option.value) word += std::string(" ") + option.value;
-        words.push_back(word + (option.name == std::string("--prop") ? "]..." : "]"));
-    }
-    std::string text = start + " ";
-    appendWrapped(words, text.size(), text.size(), &text);
-    return text;
-}
-
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
@@ -374,37 +318,6 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
         }
     }
     return consistent(*line, error);
-}
-
-std::string usageText() {
-    // The option column is as wide as the widest option with its value.
-    constexpr size_t kHelpColumn = 24;
-    std::string text = synopsis();
-    text +=
-        "\n"
-        "Decodes an audio track of each INPUT (\"-\": standard input) through the\n"
-        "libkz_audio plugin. \"--\" ends the options: every argument after it is an\n"
-        "INPUT.\n"
-        "\n";
-    for (const Option& option : kOptions) {
-        std::string names = std::string("  ") + option.name;
-        if (option.alias) names = std::string("  ") + option.alias + ", " + option.name;
-        if (option.value) names += std::string(" ") + option.value;
-        // A name too wide for its column puts the help on the next line.
-        if (names.size() >= kHelpColumn) names += "\n";
-        names.resize(names.size() < kHelpColumn ? kHelpColumn : names.size() + kHelpColumn, ' ');
-        text += names;
-        appendWrapped(splitWords(option.help), kHelpColumn, kHelpColumn, &text);
-    }
-    text +=
-        "\n"
-        "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
-        "and, in the summary, how many lines the decoders logged.\n"
-        "\n"
-        "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
-        "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-        "SIGTERM or SIGPIPE (OUT then holds what was decoded).\n";
-    return text;
 }
 
 }  // namespace kzdecode
