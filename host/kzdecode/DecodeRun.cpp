@@ -100,8 +100,10 @@ size_t DecodeRun::withinLimit(size_t bytes) {
     const OutputFormat& format = mOutcome.format;
     if (!mLine.limit || format.channels <= 0 || format.sampleRate <= 0) return bytes;
     const size_t frameBytes = 2 * static_cast<size_t>(format.channels);
-    const int64_t allowed =
-        llround((mLine.limitSeconds - mLimitUsedSeconds) * format.sampleRate) - mFormatFrames;
+    // At least one frame: a limit that rounds to none would read as a
+    // track that yields no audio.
+    const int64_t asked = llround((mLine.limitSeconds - mLimitUsedSeconds) * format.sampleRate);
+    const int64_t allowed = (asked > 0 || mOutcome.frames > 0 ? asked : 1) - mFormatFrames;
     if (allowed > 0 && bytes / frameBytes < static_cast<uint64_t>(allowed)) return bytes;
     mLimitReached = true;
     return allowed > 0 ? static_cast<size_t>(allowed) * frameBytes : 0;
