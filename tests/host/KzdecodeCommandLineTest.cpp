@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -144,36 +145,79 @@ TEST_F(KzdecodeCommandLine, LimitCutsInsideADecoderBuffer) {
     EXPECT_EQ(part, std::vector<int16_t>(whole.begin(), whole.begin() + 2 * 4410));
 }
 
+// "1.22.333": three numbers joined by dots.
+bool isVersion(const std::string& text) {
+    int numbers = 0;
+    for (size_t at = 0; at <= text.size(); ++numbers) {
+        size_t end = at;
+        while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == at) return false;
+        if (end == text.size()) return numbers == 2;
+        if (text[end] != '.') return false;
+        at = end + 1;
+    }
+    return false;
+}
+
 TEST_F(KzdecodeCommandLine, VersionNamesThePluginItWouldLoad) {
     const CommandResult plain = kztest::runKzdecode({"--version"});
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(plain.out, std::regex("kzdecode [0-9]+\\.[0-9]+\\.[0-9]+, plugin "
-                                                       ".*/libkz_audio\\.so\n")))
-        << plain.out;
+    const std::string start = "kzdecode ";
+    const size_t comma = plain.out.find(", plugin /");
+    ASSERT_EQ(plain.out.rfind(start, 0), 0u) << plain.out;
+    ASSERT_NE(comma, std::string::npos) << plain.out;
+    EXPECT_TRUE(isVersion(plain.out.substr(start.size(), comma - start.size()))) << plain.out;
+    const std::string end = "/libkz_audio.so\n";
+    EXPECT_EQ(plain.out.find('\n'), plain.out.size() - 1) << plain.out;
+    EXPECT_EQ(plain.out.substr(plain.out.size() - end.size()), end) << plain.out;
     const CommandResult chosen =
         kztest::runKzdecode({"--plugin", "/opt/x/libother.so", "--version"});
     EXPECT_EQ(chosen.exitCode, 0);
     EXPECT_NE(chosen.out.find(", plugin /opt/x/libother.so\n"), std::string::npos) << chosen.out;
 }
 
-// The options named at the start of the lines of --help, or of a README
-// bullet ("- `--seek SECONDS` seeks ...").
-std::set<std::string> optionsAtLineStarts(const std::string& text, const std::regex& pattern) {
+bool isOptionCharacter(char c) {
+    return islower(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)) ||
+           c == '-';
+}
+
+// The option at `at` of the text ("-x", "--name"), or "" when none starts
+// there.
+std::string optionAt(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && end - at < 2 && text[end] == '-') ++end;
+    if (end == at || end >= text.size() || !islower(static_cast<unsigned char>(text[end]))) {
+        return "";
+    }
+    while (end < text.size() && isOptionCharacter(text[end])) ++end;
+    return text.substr(at, end - at);
+}
+
+// The options named where a line starts with `lead`: the lines of --help
+// ("  --seek SECONDS ...", "  -h, --help"), or the README's bullets
+// ("- `--seek SECONDS` seeks ...").
+std::set<std::string> optionsAtLineStarts(const std::string& text, const std::string& lead) {
     std::set<std::string> names;
     std::istringstream lines(text);
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, match, pattern)) names.insert(match[1]);
+        if (line.rfind(lead, 0) != 0) continue;
+        size_t at = lead.size();
+        if (line.compare(at, 4, "-h, ") == 0) at += 4;
+        const std::string name = optionAt(line, at);
+        if (!name.empty()) names.insert(name);
     }
     return names;
 }
 
-// Every option token in the text: "-x", "--name".
+// Every option the text names: a dash after a space, a bracket, a
+// backquote or a parenthesis.
 std::set<std::string> optionTokens(const std::string& text) {
     std::set<std::string> names;
-    const std::regex token("(?:^|[\\s\\[`(])(--?[a-z][a-z0-9-]*)");
-    for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) {
-        names.insert((*it)[1]);
+    for (size_t at = 0; at < text.size(); ++at) {
+        const bool opens = at == 0 || strchr(" \t\n[`(", text[at - 1]) != nullptr;
+        const std::string name = opens && text[at] == '-' ? optionAt(text, at) : "";
+        if (!name.empty()) names.insert(name);
+        at += name.empty() ? 0 : name.size() - 1;
     }
     return names;
 }
@@ -194,11 +238,9 @@ TEST(KzdecodeHelpAndReadme, DocumentTheSameOptions) {
     ASSERT_NE(synopsisEnd, std::string::npos);
     const std::string synopsis = section.substr(synopsisStart, synopsisEnd - synopsisStart);
 
-    const std::set<std::string> listed =
-        optionsAtLineStarts(help.out, std::regex("^  (?:-h, )?(--?[a-z][a-z0-9-]*)"));
+    const std::set<std::string> listed = optionsAtLineStarts(help.out, "  ");
     ASSERT_GT(listed.size(), 10u) << help.out;
-    const std::set<std::string> described =
-        optionsAtLineStarts(section, std::regex("^- `(--?[a-z][a-z0-9-]*)"));
+    const std::set<std::string> described = optionsAtLineStarts(section, "- `");
     const std::set<std::string> mentioned = optionTokens(section);
     for (const std::string& option : listed) {
         EXPECT_EQ(optionTokens(synopsis).count(option), 1u) << option << " is not in the synopsis";
