@@ -36,14 +36,16 @@ int run(int argc, char** argv) {
         printVersion(line);
         return kExitSuccess;
     }
-    const std::string& input = line.inputs.front();
-    if (!line.output.empty() && isSameFile(input, line.output)) {
-        printError("the output " + line.output + " is the input file; name another output");
-        return kExitFailure;
-    }
-    if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
-        printError("the log " + line.logFile + " is the input file; name another log");
-        return kExitFailure;
+    // Neither the output nor the log may replace an input, whichever it is.
+    for (const std::string& input : line.inputs) {
+        if (!line.output.empty() && isSameFile(input, line.output)) {
+            printError("the output " + line.output + " is the input file; name another output");
+            return kExitFailure;
+        }
+        if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
+            printError("the log " + line.logFile + " is the input file; name another log");
+            return kExitFailure;
+        }
     }
     if (!line.logFile.empty() && !line.output.empty() && isSameTarget(line.output, line.logFile)) {
         printError("the log " + line.logFile + " is also the output; name another log");

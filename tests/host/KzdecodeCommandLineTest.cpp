@@ -79,6 +79,10 @@ const UsageCase kUsageCases[] = {
      "kzdecode: more than one input: '{IN}' and '{IN}'; several inputs need --out-dir DIR (or "
      "--info)"},
     {{"IN", "--json"}, 2, "kzdecode: --json goes with --info"},
+    // The log would replace an input that is not the first.
+    {{"--info", "/nonexistent/a.wav", "IN", "--log", "IN"},
+     1,
+     "kzdecode: the log {IN} is the input file; name another log"},
     // After "--" an argument that looks like an option is an input.
     {{"--", "-q"}, 1, "kzdecode: cannot open -q: No such file or directory"},
     {{"--", "IN", "--help"},
