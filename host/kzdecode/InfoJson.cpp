@@ -7,30 +7,16 @@ namespace kzdecode {
 
 namespace {
 
-void textOrNull(JsonWriter& json, const char* key, const std::string& text) {
-    json.key(key);
-    if (text.empty()) {
-        json.null();
-    } else {
-        json.string(text);
-    }
-}
-
 void streams(JsonWriter& json, const FileInfo& info) {
     json.key("audio_streams");
     json.beginArray();
     for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
         json.beginObject();
-        json.key("index");
-        json.integer(track.index);
-        json.key("codec");
-        json.string(track.codec);
-        json.key("sample_rate");
-        json.integer(track.sampleRate);
-        json.key("channels");
-        json.integer(track.channels);
-        json.key("decodable");
-        json.boolean(track.decodable);
+        json.integer("index", track.index);
+        json.string("codec", track.codec);
+        json.integer("sample_rate", track.sampleRate);
+        json.integer("channels", track.channels);
+        json.boolean("decodable", track.decodable);
         json.endObject();
     }
     json.endArray();
@@ -40,38 +26,29 @@ void details(JsonWriter& json, const FileInfo& info) {
     json.key("decides");
     json.beginObject();
     for (const InfoDetail& detail : info.details) {
-        json.key(detail.key);
-        switch (detail.type) {
-            case InfoDetail::Type::kInteger:
-                json.integer(detail.integer);
-                break;
-            case InfoDetail::Type::kText:
-                json.string(detail.jsonText.empty() ? detail.text : detail.jsonText);
-                break;
+        if (detail.type == InfoDetail::Type::kInteger) {
+            json.integer(detail.key, detail.integer);
+        } else {
+            json.string(detail.key, detail.jsonText.empty() ? detail.text : detail.jsonText);
         }
     }
     json.endObject();
 }
 
 void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& config) {
-    json.key("sample_rate");
-    json.integer(info.sampleRate);
-    json.key("channels");
-    json.integer(info.channels);
+    json.integer("sample_rate", info.sampleRate);
+    json.integer("channels", info.channels);
     json.key("duration_seconds");
     if (info.durationUs < 0) {
         json.null();
     } else {
         json.number(info.durationUs / 1e6);
     }
-    json.key("track");
-    json.string(info.description);
-    json.key("decoder");
-    json.string(info.decoder);
-    json.key("decoder_known");
-    json.boolean(info.decoderKnown);
-    json.key("enabled");
-    json.boolean(info.decoderKnown && info.enabled);
+    json.string("track", info.description);
+    json.string("decoder", info.decoder);
+    json.boolean("decoder_known", info.decoderKnown);
+    json.boolean("enabled", info.decoderKnown && info.enabled);
+    // Set to an empty value is not unset.
     json.key("decoder_cfg");
     if (config.set) {
         json.string(config.value);
@@ -79,7 +56,7 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
         json.null();
     }
     details(json, info);
-    textOrNull(json, "refusal", info.refusal);
+    json.stringOrNull("refusal", info.refusal);
 }
 
 }  // namespace
@@ -91,9 +68,8 @@ std::string infoJson(const std::vector<FileInfo>& infos, const DecoderConfig& co
     json.beginArray();
     for (const FileInfo& info : infos) {
         json.beginObject();
-        json.key("file");
-        json.string(info.path);
-        textOrNull(json, "container", info.contents.container);
+        json.string("file", info.path);
+        json.stringOrNull("container", info.contents.container);
         streams(json, info);
         json.key("taken_stream");
         if (info.takenTrack < 0) {
@@ -102,7 +78,7 @@ std::string infoJson(const std::vector<FileInfo>& infos, const DecoderConfig& co
             json.integer(info.takenTrack);
             takenTrack(json, info, config);
         }
-        textOrNull(json, "error", info.error);
+        json.stringOrNull("error", info.error);
         json.endObject();
     }
     json.endArray();

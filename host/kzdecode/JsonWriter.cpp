@@ -109,6 +109,30 @@ void JsonWriter::null() {
     mOut += "null";
 }
 
+void JsonWriter::string(const std::string& name, const std::string& value) {
+    key(name);
+    string(value);
+}
+
+void JsonWriter::integer(const std::string& name, int64_t value) {
+    key(name);
+    integer(value);
+}
+
+void JsonWriter::boolean(const std::string& name, bool value) {
+    key(name);
+    boolean(value);
+}
+
+void JsonWriter::stringOrNull(const std::string& name, const std::string& value) {
+    key(name);
+    if (value.empty()) {
+        null();
+    } else {
+        string(value);
+    }
+}
+
 std::string JsonWriter::text() const { return mOut + "\n"; }
 
 void JsonWriter::quoted(const std::string& value) {

@@ -22,6 +22,12 @@ public:
     void number(double value);
     void boolean(bool value);
     void null();
+    // A member of the current object: its name, then its value.
+    void string(const std::string& name, const std::string& value);
+    void integer(const std::string& name, int64_t value);
+    void boolean(const std::string& name, bool value);
+    // The value, or null when the text is empty.
+    void stringOrNull(const std::string& name, const std::string& value);
 
     // The document, with a final newline once every object and array is closed.
     std::string text() const;
