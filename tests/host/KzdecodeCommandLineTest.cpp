@@ -197,15 +197,15 @@ std::string optionAt(const std::string& text, size_t at) {
     return text.substr(at, end - at);
 }
 
-// The options named where a line starts with `lead`: the lines of --help
+// The options named where a line starts with `prefix`: the lines of --help
 // ("  --seek SECONDS ...", "  -h, --help"), or the README's bullets
 // ("- `--seek SECONDS` seeks ...").
-std::set<std::string> optionsAtLineStarts(const std::string& text, const std::string& lead) {
+std::set<std::string> optionsAtLineStarts(const std::string& text, const std::string& prefix) {
     std::set<std::string> names;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(lead, 0) != 0) continue;
-        size_t at = lead.size();
+        if (line.rfind(prefix, 0) != 0) continue;
+        size_t at = prefix.size();
         if (line.compare(at, 4, "-h, ") == 0) at += 4;
         const std::string name = optionAt(line, at);
         if (!name.empty()) names.insert(name);
