@@ -54,6 +54,55 @@ bool readSamplingFrequency(const uint8_t* data, size_t size, size_t* bit, uint32
     return true;
 }
 
+constexpr uint32_t kSbrSyncExtension = 0x2b7;
+constexpr uint32_t kPsSyncExtension = 0x548;
+
+// Skips the GASpecificConfig of a core of `objectType` with `channels`;
+// false when it cannot be walked (a program config element, an object type
+// that has none) or ends early.
+bool skipGaSpecificConfig(const uint8_t* data, size_t size, size_t* bit, uint32_t objectType,
+                          uint32_t channels) {
+    static const uint32_t kGaTypes[] = {1, 2, 3, 4, 6, 7, 17, 19, 20, 21, 22, 23};
+    bool ga = false;
+    for (uint32_t type : kGaTypes) ga = ga || type == objectType;
+    uint32_t frameLength, dependsOnCore, value, extension;
+    if (!ga || channels == 0 || !readBits(data, size, bit, 1, &frameLength) ||
+        !readBits(data, size, bit, 1, &dependsOnCore)) {
+        return false;
+    }
+    if (dependsOnCore && !readBits(data, size, bit, 14, &value)) return false;
+    if (!readBits(data, size, bit, 1, &extension)) return false;
+    if ((objectType == 6 || objectType == 20) && !readBits(data, size, bit, 3, &value)) {
+        return false;
+    }
+    if (!extension) return true;
+    const bool resilient =
+        objectType == 17 || objectType == 19 || objectType == 20 || objectType == 23;
+    const int resilienceBits = objectType == 22 ? 16 : (resilient ? 3 : 0);
+    return readBits(data, size, bit, resilienceBits, &value) &&
+           readBits(data, size, bit, 1, &value);
+}
+
+// The sync extensions behind the core's configuration: 0x2b7 with SBR's
+// object type and present flag, then perhaps 0x548 with PS's flag.
+void findSyncExtensions(const uint8_t* data, size_t size, size_t bit, AacConfigFields* fields) {
+    uint32_t sync, type, present, index;
+    int64_t rate;
+    if (!readBits(data, size, &bit, 11, &sync) || sync != kSbrSyncExtension ||
+        !readObjectType(data, size, &bit, &type) || type != kObjectTypeSbr ||
+        !readBits(data, size, &bit, 1, &present) || !present ||
+        !readSamplingFrequency(data, size, &bit, &index, &rate)) {
+        return;
+    }
+    fields->sbr = true;
+    fields->sbrSignalling = AacSignalling::kBackwardCompatible;
+    if (readBits(data, size, &bit, 11, &sync) && sync == kPsSyncExtension &&
+        readBits(data, size, &bit, 1, &present) && present) {
+        fields->ps = true;
+        fields->psSignalling = AacSignalling::kBackwardCompatible;
+    }
+}
+
 }  // namespace
 
 bool operator==(const AdtsParams& a, const AdtsParams& b) {
@@ -105,6 +154,8 @@ bool readAacConfigFields(const uint8_t* config, size_t size, AacConfigFields* fi
     fields->channelConfiguration = static_cast<int>(channels);
     fields->sbr = objectType == kObjectTypeSbr || objectType == kObjectTypePs;
     fields->ps = objectType == kObjectTypePs;
+    fields->sbrSignalling = fields->sbr ? AacSignalling::kHierarchical : AacSignalling::kNone;
+    fields->psSignalling = fields->ps ? AacSignalling::kHierarchical : AacSignalling::kNone;
     if (fields->sbr) {
         // Hierarchical signalling: the extension's rate, then the core.
         uint32_t extensionIndex;
@@ -115,6 +166,9 @@ bool readAacConfigFields(const uint8_t* config, size_t size, AacConfigFields* fi
         }
     }
     fields->objectType = static_cast<int>(objectType);
+    if (!fields->sbr && skipGaSpecificConfig(config, size, &bit, objectType, channels)) {
+        findSyncExtensions(config, size, bit, fields);
+    }
     return true;
 }
 

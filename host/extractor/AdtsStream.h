@@ -30,6 +30,11 @@ size_t adtsFrameLength(const uint8_t* data);
 // the packet. 0 when there is none.
 size_t adtsInnerFrameStart(const uint8_t* data, size_t size, const AdtsParams& params);
 
+// How an AudioSpecificConfig signals SBR or PS explicitly: by its object
+// type (5, 29) above the core's, or by sync extensions after the core's
+// configuration that a decoder without SBR skips.
+enum class AacSignalling { kNone, kHierarchical, kBackwardCompatible };
+
 // The first fields of an AudioSpecificConfig. The object type is the
 // core's, below the explicit SBR (5) and PS (29) signalling that sets `sbr`
 // and `ps`.
@@ -37,6 +42,8 @@ struct AacConfigFields {
     int objectType;
     bool sbr;
     bool ps;
+    AacSignalling sbrSignalling;
+    AacSignalling psSignalling;
     int samplingIndex;
     int64_t sampleRate;  // 0 for a reserved index
     int channelConfiguration;

@@ -11,7 +11,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 
-#include "TrackPackagers.h"
+#include "TrackChoice.h"
 #include "framework/Log.h"
 
 namespace kzhost {
@@ -32,15 +32,6 @@ std::string avError(int err) {
     return text;
 }
 
-int firstAudioStream(const AVFormatContext* format) {
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 // Any single allocation libavformat may make. A hostile header (a metadata
 // chunk announcing gigabytes) then fails at once instead of filling memory,
 // while the largest real ones still fit: the sample index of an MP4 takes
@@ -51,22 +42,6 @@ constexpr size_t kLargestDemuxerAllocation = 256u << 20;
 void boundDemuxerAllocations() {
     static std::once_flag bounded;
     std::call_once(bounded, [] { av_max_alloc(kLargestDemuxerAllocation); });
-}
-
-// What kzdecode decodes, for a refusal.
-const char kDecodedFormats[] =
-    "kzdecode decodes WAV (PCM 8/16-bit, IMA and MS ADPCM), AAC, WMA 1 and 2, and WMA Pro";
-
-// The track in the user's terms: its codec, rate, channels and container.
-std::string trackDescription(const AVFormatContext& format, const AVStream& stream) {
-    const AVCodecParameters& par = *stream.codecpar;
-    const char* codec =
-        par.codec_id == AV_CODEC_ID_NONE ? "unknown" : avcodec_get_name(par.codec_id);
-    const int channels = par.ch_layout.nb_channels;
-    char text[160];
-    snprintf(text, sizeof(text), "%s audio at %d Hz, %d channel%s (%s container)", codec,
-             par.sample_rate, channels, channels == 1 ? "" : "s", format.iformat->name);
-    return text;
 }
 
 struct FormatCloser {
@@ -100,10 +75,10 @@ void TrackExtractor::setDemuxerVerbosity(int verbosity) {
 }
 
 sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& options,
-                                        std::string* error) {
+                                        std::string* error, int streamIndex, Contents* contents) {
     // Nothing thrown on the way (an allocation refused) leaves the host.
     try {
-        return openInput(path, options, error);
+        return openInput(path, options, streamIndex, contents, error);
     } catch (const std::exception& e) {
         *error = std::string("cannot read ") + path + ": " + e.what();
         return nullptr;
@@ -111,6 +86,7 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
 }
 
 sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions& options,
+                                             int streamIndex, Contents* contents,
                                              std::string* error) {
     boundDemuxerAllocations();
     std::unique_ptr<InputStream> input = InputStream::open(path, error);
@@ -129,45 +105,23 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
 
-    // The container's own rate and channel count, before probing decodes
-    // anything and perhaps reports what the decoder will make of them.
-    int index = firstAudioStream(format.get());
-    int32_t containerRate = 0;
-    int32_t containerChannels = 0;
-    if (index >= 0) {
-        containerRate = format->streams[index]->codecpar->sample_rate;
-        containerChannels = format->streams[index]->codecpar->ch_layout.nb_channels;
-    }
+    const std::vector<StatedParameters> stated = statedParameters(*format);
     err = avformat_find_stream_info(format.get(), nullptr);
     if (err < 0) {
         __android_log_print(KZ_LOG_WARN, kLogTag, "probing %s failed: %s", path,
                             avError(err).c_str());
     }
-    if (index < 0) {
-        index = firstAudioStream(format.get());
-        if (index < 0) {
-            *error = std::string("no audio track in ") + path;
-            return nullptr;
-        }
-    }
+    const Contents found = listContents(path, *input, format.get(), options, stated);
+    if (contents) *contents = found;
+    const int index = chooseTrack(*format, found, streamIndex, path, error);
+    if (index < 0) return nullptr;
     AVStream* stream = format->streams[index];
-    if (containerRate <= 0) containerRate = stream->codecpar->sample_rate;
-    if (containerChannels <= 0) containerChannels = stream->codecpar->ch_layout.nb_channels;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    const TrackContext track = {path,    *input,        format.get(),     stream,
-                                options, containerRate, containerChannels};
-    const TrackPackagerRow* row = nullptr;
-    for (size_t i = 0; i < kTrackPackagerCount && row == nullptr; ++i) {
-        if (kTrackPackagers[i].accepts(track)) row = &kTrackPackagers[i];
-    }
-    if (row == nullptr) {
-        *error = std::string(path) + " holds " + trackDescription(*format, *stream) +
-                 ", which kzdecode does not decode; " + kDecodedFormats;
-        return nullptr;
-    }
+    const TrackContext track = trackContext(path, *input, format.get(), index, options, stated);
+    const TrackPackagerRow* row = packagerFor(track);
     std::unique_ptr<TrackPackager> packager = row->create(track, error);
     if (!packager) {
         *error = std::string(path) + ": " + *error;
@@ -179,8 +133,8 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
 
     MetaData* meta = extractor->mFormat.get();
     meta->setCString(android::kKeyMimeType, *row->mimeType);
-    meta->setInt32(android::kKeyChannelCount, containerChannels);
-    meta->setInt32(android::kKeySampleRate, containerRate);
+    meta->setInt32(android::kKeyChannelCount, track.containerChannels);
+    meta->setInt32(android::kKeySampleRate, track.containerSampleRate);
     if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0) {
         meta->setInt64(android::kKeyDuration,
                        av_rescale_q(stream->duration, stream->time_base, kMicroseconds));

@@ -17,21 +17,49 @@ struct AVPacket;
 
 namespace kzhost {
 
-// The first audio track of a file, served as a device's demultiplexer serves
+// One audio track of a container, as the demuxer sees it.
+struct AudioTrack {
+    int index;          // the container's stream index, as ffprobe numbers streams
+    std::string codec;  // libavcodec's name: "aac", "mp3"
+    // As probing found them; the track format announces the container's
+    // own for the track served.
+    int32_t sampleRate;
+    int32_t channels;
+    bool decodable;  // a packager serves it to one of the plugin's decoders
+};
+
+// What a container holds, for a listing and for messages.
+struct Contents {
+    std::string container;  // libavformat's name for it
+    std::vector<AudioTrack> audioTracks;
+};
+
+// The stream index that asks for the first audio track kzdecode decodes.
+constexpr int kFirstDecodableTrack = -1;
+
+// One audio track of a file, served as a device's demultiplexer serves
 // it to the decoder that will take it: the track format carries the keys of
 // the codec, buffers carry kKeyTime, and a seek request in the read options
 // repositions the demuxer.
 class TrackExtractor : public android::MediaSource, private TrackOutput {
 public:
-    // Opens `path` (a file, a FIFO, /dev/stdin: it is opened once and read
-    // through); null with a one-line reason in *error when the input cannot
-    // be read, has no audio track or holds audio kzdecode does not decode.
+    // Opens the stream `streamIndex` of `path` (a file, a FIFO, /dev/stdin:
+    // it is opened once and read through), or its first audio track a
+    // packager serves; null with a one-line reason in *error when the input
+    // cannot be read, or that track does not exist or holds audio kzdecode
+    // does not decode. `contents`, when given, learns what the container
+    // holds whenever it could be read, also when no track is taken.
     static android::sp<TrackExtractor> open(const char* path, const HostOptions& options,
-                                            std::string* error);
+                                            std::string* error,
+                                            int streamIndex = kFirstDecodableTrack,
+                                            Contents* contents = nullptr);
 
     // How much libavformat says on stderr: 0 only fatal errors, 1 warnings,
     // 2 and more its verbose lines.
     static void setDemuxerVerbosity(int verbosity);
+
+    // The container's index of the stream served.
+    int streamIndex() const { return mStreamIndex; }
 
     // The decoder name the track's codec implies.
     const char* decoderName() const { return mPackager->decoderName(); }
@@ -61,6 +89,7 @@ private:
     TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format, int streamIndex);
 
     static android::sp<TrackExtractor> openInput(const char* path, const HostOptions& options,
+                                                 int streamIndex, Contents* contents,
                                                  std::string* error);
 
     android::MediaBuffer* acquire(size_t bytes) override;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OptionTable.h"
+
 namespace kzdecode {
 
 namespace {
@@ -11,17 +13,11 @@ namespace {
 using kzhost::HostOptions;
 
 // About 31 years: far beyond any track, and exact in microseconds.
-constexpr double kMaxSeekSeconds = 1e9;
-
-// Applies the option's value to the command line; false with a reason when
-// the value is not acceptable.
-typedef bool (*Apply)(const char* value, CommandLine* line, std::string* error);
-
-struct Option {
-    const char* name;
-    bool takesValue;
-    Apply apply;
-};
+constexpr double kMaxSeconds = 1e9;
+// Stream indexes and job counts are small; a bound keeps the conversion
+// exact and far from overflow.
+constexpr long kMaxTrackIndex = 99999;
+constexpr long kMaxJobs = 4096;
 
 // A name (of a file, a decoder) cannot be empty: an empty one would be
 // taken for no option at all.
@@ -34,38 +30,92 @@ bool takeName(const char* option, const char* value, std::string* field, std::st
     return true;
 }
 
+// Plain decimal notation only: digits with an optional fraction. strtod
+// alone would also take hexadecimal, exponents, "inf" and "nan".
+bool isDecimal(const char* text, bool fraction) {
+    size_t digits = 0;
+    const char* p = text;
+    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    if (fraction && *p == '.') {
+        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+    }
+    return digits > 0 && *p == '\0';
+}
+
+// Seconds in plain decimal up to kMaxSeconds; zero only when `zero` allows
+// it. Sets *given once the value is taken.
+bool takeSeconds(const char* option, const char* value, bool zero, double* seconds, bool* given,
+                 std::string* error) {
+    *seconds = isDecimal(value, true) ? strtod(value, nullptr) : -1;
+    if ((zero ? *seconds >= 0 : *seconds > 0) && *seconds <= kMaxSeconds) {
+        *given = true;
+        return true;
+    }
+    *error = std::string(option) + " wants a decimal number of seconds " +
+             (zero ? "from 0 to " : "above 0, up to ") + "1000000000, not '" + value + "'";
+    return false;
+}
+
+// A whole decimal number from `least` to `most`.
+bool takeCount(const char* value, long least, long most, int* count) {
+    // More digits than the bound has would overflow before the check.
+    if (!isDecimal(value, false) || strlen(value) > 6) return false;
+    const long parsed = strtol(value, nullptr, 10);
+    if (parsed < least || parsed > most) return false;
+    *count = static_cast<int>(parsed);
+    return true;
+}
+
 bool applyOutput(const char* value, CommandLine* line, std::string* error) {
     return takeName("-o", value, &line->output, error);
+}
+
+// A value that is one of a few words.
+template <typename T>
+struct Choice {
+    const char* word;
+    T value;
+};
+
+template <typename T, size_t N>
+bool takeChoice(const char* option, const char* value, const Choice<T> (&choices)[N], T* field,
+                std::string* error) {
+    std::string words;
+    for (const Choice<T>& choice : choices) {
+        if (strcmp(value, choice.word) == 0) {
+            *field = choice.value;
+            return true;
+        }
+        words += std::string(words.empty() ? "" : " or ") + choice.word;
+    }
+    *error = std::string(option) + " wants " + words + ", not '" + value + "'";
+    return false;
+}
+
+bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
+    static const Choice<CommandLine::OutputKind> kKinds[] = {
+        {"wav", CommandLine::OutputKind::kWav}, {"raw", CommandLine::OutputKind::kRaw}};
+    return takeChoice("-f", value, kKinds, &line->outputKind, error);
 }
 
 bool applyDecoder(const char* value, CommandLine* line, std::string* error) {
     return takeName("--decoder", value, &line->decoder, error);
 }
 
-// Plain decimal notation only: digits with an optional fraction. strtod
-// alone would also take hexadecimal, exponents, "inf" and "nan".
-bool isDecimal(const char* text) {
-    size_t digits = 0;
-    const char* p = text;
-    for (; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
-    if (*p == '.') {
-        for (++p; isdigit(static_cast<unsigned char>(*p)); ++p) ++digits;
+bool applyTrack(const char* value, CommandLine* line, std::string* error) {
+    if (!takeCount(value, 0, kMaxTrackIndex, &line->track)) {
+        *error = std::string("--track wants a stream index (0, 1, ...), not '") + value + "'";
+        return false;
     }
-    return digits > 0 && *p == '\0';
+    return true;
 }
 
 bool applySeek(const char* value, CommandLine* line, std::string* error) {
-    const double seconds = isDecimal(value) ? strtod(value, nullptr) : -1;
-    if (seconds < 0 || seconds > kMaxSeekSeconds) {
-        *error = std::string(
-                     "--seek wants a decimal number of seconds from 0 to 1000000000, "
-                     "not '") +
-                 value + "'";
-        return false;
-    }
-    line->seek = true;
-    line->seekSeconds = seconds;
-    return true;
+    return takeSeconds("--seek", value, true, &line->seekSeconds, &line->seek, error);
+}
+
+bool applyLimit(const char* value, CommandLine* line, std::string* error) {
+    return takeSeconds("-t", value, false, &line->limitSeconds, &line->limit, error);
 }
 
 bool applyProp(const char* value, CommandLine* line, std::string* error) {
@@ -79,24 +129,24 @@ bool applyProp(const char* value, CommandLine* line, std::string* error) {
 }
 
 bool applyWavInfo(const char* value, CommandLine* line, std::string* error) {
-    if (strcmp(value, "meta") == 0) {
-        line->host.wavInfo = HostOptions::WavInfo::kMeta;
-    } else if (strcmp(value, "inband") == 0) {
-        line->host.wavInfo = HostOptions::WavInfo::kInband;
-    } else {
-        *error = std::string("--wavinfo wants meta or inband, not '") + value + "'";
-        return false;
-    }
-    return true;
+    static const Choice<HostOptions::WavInfo> kWays[] = {{"meta", HostOptions::WavInfo::kMeta},
+                                                         {"inband", HostOptions::WavInfo::kInband}};
+    return takeChoice("--wavinfo", value, kWays, &line->host.wavInfo, error);
 }
 
 bool applyAacConfig(const char* value, CommandLine* line, std::string* error) {
-    if (strcmp(value, "esds") == 0) {
-        line->host.aacConfig = HostOptions::AacConfig::kEsds;
-    } else if (strcmp(value, "raw") == 0) {
-        line->host.aacConfig = HostOptions::AacConfig::kRaw;
-    } else {
-        *error = std::string("--aac-config wants esds or raw, not '") + value + "'";
+    static const Choice<HostOptions::AacConfig> kWays[] = {{"esds", HostOptions::AacConfig::kEsds},
+                                                           {"raw", HostOptions::AacConfig::kRaw}};
+    return takeChoice("--aac-config", value, kWays, &line->host.aacConfig, error);
+}
+
+bool applyOutDir(const char* value, CommandLine* line, std::string* error) {
+    return takeName("--out-dir", value, &line->outDir, error);
+}
+
+bool applyJobs(const char* value, CommandLine* line, std::string* error) {
+    if (!takeCount(value, 1, kMaxJobs, &line->jobs)) {
+        *error = std::string("--jobs wants a number of files from 1 to 4096, not '") + value + "'";
         return false;
     }
     return true;
@@ -110,164 +160,170 @@ bool applyPlugin(const char* value, CommandLine* line, std::string* error) {
     return takeName("--plugin", value, &line->plugin, error);
 }
 
-bool applyTrace(const char*, CommandLine* line, std::string*) {
-    line->trace = true;
+// The options without a value each set one flag.
+template <bool CommandLine::*flag>
+bool applyFlag(const char*, CommandLine* line, std::string*) {
+    line->*flag = true;
     return true;
 }
 
-bool applyQuiet(const char*, CommandLine* line, std::string*) {
-    line->quiet = true;
+template <int level>
+bool applyVerbosity(const char*, CommandLine* line, std::string*) {
+    line->verbosity = level;
     return true;
 }
 
-bool applyVerbose(const char*, CommandLine* line, std::string*) {
-    line->verbosity = 1;
-    return true;
-}
-
-bool applyVeryVerbose(const char*, CommandLine* line, std::string*) {
-    line->verbosity = 2;
-    return true;
-}
-
-bool applyHelp(const char*, CommandLine* line, std::string*) {
-    line->help = true;
-    return true;
-}
-
-// Several inputs decode into one folder, each to a file of its own.
-bool applyOutDir(const char* value, CommandLine* line, std::string* error) {
-    return takeName("--out-dir", value, &line->outDir, error);
-}
-
-constexpr int kMostJobs = 1024;
-
-bool applyJobs(const char* value, CommandLine* line, std::string* error) {
-    char* end = nullptr;
-    const long jobs = isdigit(static_cast<unsigned char>(*value)) ? strtol(value, &end, 10) : 0;
-    if (end == nullptr || *end != '\0' || jobs < 1 || jobs > kMostJobs) {
-        *error = std::string("--jobs wants a whole number from 1 to 1024, not '") + value + "'";
-        return false;
-    }
-    line->jobs = static_cast<int>(jobs);
-    return true;
-}
-
-bool checkBatchOptions(const CommandLine& line, std::string* error) {
-    if (line.outDir.empty()) {
-        if (line.inputs.size() > 1) {
-            *error = "several inputs need --out-dir DIR (see --help)";
-            return false;
-        }
-        if (line.jobs > 0) {
-            *error = "--jobs needs --out-dir DIR";
-            return false;
-        }
-        return true;
-    }
-    if (!line.output.empty()) {
-        *error = "-o names one output; --out-dir names each file's output itself";
-        return false;
-    }
-    if (line.trace) {
-        *error = "--trace follows one decode; it cannot be used with --out-dir";
-        return false;
-    }
-    return true;
-}
+}  // namespace
 
 const Option kOptions[] = {
-    {"-o", true, applyOutput},         {"--decoder", true, applyDecoder},
-    {"--seek", true, applySeek},       {"--prop", true, applyProp},
-    {"--wavinfo", true, applyWavInfo}, {"--aac-config", true, applyAacConfig},
-    {"--plugin", true, applyPlugin},   {"--trace", false, applyTrace},
-    {"--log", true, applyLog},         {"-q", false, applyQuiet},
-    {"-v", false, applyVerbose},       {"-vv", false, applyVeryVerbose},
-    {"--help", false, applyHelp},      {"-h", false, applyHelp},
-    {"--out-dir", true, applyOutDir},  {"--jobs", true, applyJobs},
+    {"-o", nullptr, "OUT",
+     "write the decoded audio to OUT (\"-\": standard output); a file is "
+     "replaced only once audio was decoded",
+     applyOutput},
+    {"-f", nullptr, "wav|raw",
+     "the output's format: a 16-bit PCM WAV file (default), or raw "
+     "interleaved signed 16-bit little-endian samples",
+     applyOutputKind},
+    {"--decoder", nullptr, "NAME",
+     "ask the plugin for NAME (WAV, AAC, WMA, WMAPRO) instead of the "
+     "name the track's codec implies",
+     applyDecoder},
+    {"--track", nullptr, "N",
+     "decode the stream of index N, counted from 0 over all the "
+     "container's streams as ffprobe numbers them (default: the first "
+     "audio track kzdecode decodes)",
+     applyTrack},
+    {"--seek", nullptr, "SECONDS", "seek there (decimal seconds) with the first read", applySeek},
+    {"-t", nullptr, "SECONDS",
+     "decode at most SECONDS (decimal) of audio, counted after --seek; "
+     "the output is that long to the sample frame",
+     applyLimit},
+    {"--prop", nullptr, "KEY=VALUE",
+     "set a framework property, such as media.decoder.cfg=AAC,WAV (also seeded "
+     "from KZ_PROPERTIES=\"key=value;key=value\")",
+     applyProp},
+    {"--wavinfo", nullptr, "meta|inband",
+     "a WAV track's format record travels in the track "
+     "format (default) or as its first buffer",
+     applyWavInfo},
+    {"--aac-config", nullptr, "esds|raw",
+     "an AAC track is configured by an elementary stream "
+     "descriptor (default) or a bare AudioSpecificConfig",
+     applyAacConfig},
+    {"--info", nullptr, nullptr,
+     "decode nothing: describe each INPUT, its audio tracks, the one "
+     "kzdecode takes and what decides its decoding",
+     applyFlag<&CommandLine::info>},
+    {"--json", nullptr, nullptr, "with --info: one JSON document instead of text",
+     applyFlag<&CommandLine::json>},
+    {"--out-dir", nullptr, "DIR",
+     "decode every INPUT into a file of its own in DIR, a summary line "
+     "for each and a table at the end",
+     applyOutDir},
+    {"--jobs", nullptr, "N",
+     "with --out-dir: decode up to N files at once (default: the "
+     "number of processors)",
+     applyJobs},
+    {"--trace", nullptr, nullptr,
+     "print 'status time_us bytes' for every read on stdout (on stderr "
+     "when stdout carries the audio)",
+     applyFlag<&CommandLine::trace>},
+    {"--plugin", nullptr, "PATH", "load the plugin from PATH instead of beside kzdecode",
+     applyPlugin},
+    {"--log", nullptr, "FILE",
+     "write every framework log line to FILE, with its "
+     "time, priority and tag, as a device log shows it",
+     applyLog},
+    {"-q", nullptr, nullptr, "no progress bar, no summary", applyFlag<&CommandLine::quiet>},
+    {"-v", nullptr, nullptr,
+     "show the framework log's lines of priority info and "
+     "above, and libavcodec's warnings",
+     applyVerbosity<1>},
+    {"-vv", nullptr, nullptr,
+     "show every log line, and let the codec layers' own "
+     "trace through to stdout",
+     applyVerbosity<2>},
+    {"--version", nullptr, nullptr, "print the version and the plugin kzdecode would load",
+     applyFlag<&CommandLine::version>},
+    {"--help", "-h", nullptr, "this text", applyFlag<&CommandLine::help>},
 };
 
-const Option* findOption(const char* name) {
+const size_t kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+
+namespace {
+
+const Option* findOption(const std::string& name) {
     for (const Option& option : kOptions) {
-        if (strcmp(option.name, name) == 0) return &option;
+        if (name == option.name || (option.alias && name == option.alias)) return &option;
     }
     return nullptr;
+}
+
+// Takes the option at argv[*i] ("--name", "--name=value" or "-x"), and its
+// value from the next argument when it has one and did not carry it.
+bool takeOption(int argc, char** argv, int* i, CommandLine* line, std::string* error) {
+    const char* arg = argv[*i];
+    const char* equals = strncmp(arg, "--", 2) == 0 ? strchr(arg, '=') : nullptr;
+    const std::string name = equals ? std::string(arg, equals) : std::string(arg);
+    const Option* option = findOption(name);
+    if (option == nullptr) {
+        *error = "unknown option '" + name + "' (see --help)";
+        return false;
+    }
+    const char* value = nullptr;
+    if (option->value == nullptr) {
+        if (equals) {
+            *error = name + " takes no value";
+            return false;
+        }
+    } else if (equals) {
+        value = equals + 1;
+    } else if (*i + 1 < argc) {
+        value = argv[++*i];
+    } else {
+        *error = name + " needs a value";
+        return false;
+    }
+    return option->apply(value, line, error);
+}
+
+// What the options say together, once all are read.
+bool consistent(const CommandLine& line, std::string* error) {
+    if (line.help || line.version) return true;
+    if (line.inputs.empty()) {
+        *error = "no input file (see --help)";
+    } else if (line.inputs.size() > 1 && !line.info && line.outDir.empty()) {
+        *error = "more than one input: '" + line.inputs[0] + "' and '" + line.inputs[1] +
+                 "'; several inputs need --out-dir DIR (or --info)";
+    } else if (line.json && !line.info) {
+        *error = "--json goes with --info";
+    } else if (line.outDir.empty() && line.jobs > 0) {
+        *error = "--jobs needs --out-dir DIR";
+    } else if (!line.outDir.empty() && !line.output.empty()) {
+        *error = "-o names one output; --out-dir names each file's output itself";
+    } else if (!line.outDir.empty() && line.trace) {
+        *error = "--trace follows one decode; it cannot be used with --out-dir";
+    } else {
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] != '-' || arg[1] == '\0') {
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
             line->inputs.push_back(arg);
-            continue;
-        }
-        const Option* option = findOption(arg);
-        if (option == nullptr) {
-            *error = std::string("unknown option '") + arg + "' (see --help)";
+        } else if (strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (!takeOption(argc, argv, &i, line, error)) {
             return false;
         }
-        const char* value = nullptr;
-        if (option->takesValue) {
-            if (i + 1 >= argc) {
-                *error = std::string(arg) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (!option->apply(value, line, error)) return false;
     }
-    if (line->inputs.empty() && !line->help) {
-        *error = "no input file (see --help)";
-        return false;
-    }
-    return checkBatchOptions(*line, error);
-}
-
-const char* usageText() {
-    return "usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME] [--seek SECONDS]\n"
-           "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
-           "                [--aac-config esds|raw] [--trace] [--plugin PATH]\n"
-           "                [--log FILE] [-q] [-v] [-vv]\n"
-           "       kzdecode INPUT... --out-dir DIR [--jobs N] [options]\n"
-           "\n"
-           "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
-           "\n"
-           "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file; it\n"
-           "                        replaces OUT.wav only once audio was decoded\n"
-           "  --decoder NAME        ask the plugin for NAME (WAV, AAC, WMA, WMAPRO)\n"
-           "                        instead of the name the track's codec implies\n"
-           "  --seek SECONDS        seek there (decimal seconds) with the first read\n"
-           "  --prop KEY=VALUE      set a framework property, e.g.\n"
-           "                        --prop media.decoder.cfg=AAC,WAV (also seeded from\n"
-           "                        KZ_PROPERTIES=\"key=value;key=value\")\n"
-           "  --wavinfo meta|inband a WAV track's format record travels in the track\n"
-           "                        format (default) or as its first buffer\n"
-           "  --aac-config esds|raw an AAC track is configured by an elementary stream\n"
-           "                        descriptor (default) or a bare AudioSpecificConfig\n"
-           "  --trace               print 'status time_us bytes' for every read on stdout\n"
-           "  --plugin PATH         load the plugin from PATH instead of beside kzdecode\n"
-           "  --log FILE            write every framework log line to FILE, with its\n"
-           "                        time, priority and tag, as a device log shows it\n"
-           "  -q                    no progress bar, no summary\n"
-           "  -v                    show the framework log's lines of priority info and\n"
-           "                        above, and libavcodec's warnings\n"
-           "  -vv                   show every log line, and let the codec layers' own\n"
-           "                        trace through to stdout\n"
-           "  --out-dir DIR         decode every INPUT into DIR/<its name>.wav, each through\n"
-           "                        its own decoder; two inputs of one name are refused\n"
-           "  --jobs N              decode up to N inputs at once (default: one per\n"
-           "                        processor)\n"
-           "  --help                this text\n"
-           "\n"
-           "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
-           "and, in the summary, how many lines the decoders logged.\n"
-           "\n"
-           "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
-           "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-           "SIGTERM or SIGPIPE (OUT.wav then holds what was decoded). With --out-dir:\n"
-           "0 when every input decoded, 1 when any failed.\n";
+    return consistent(*line, error);
 }
 
 }  // namespace kzdecode

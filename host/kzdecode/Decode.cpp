@@ -1,9 +1,9 @@
 #include "Decode.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "DecodeRun.h"
+#include "DecoderConfig.h"
 #include "DecoderRules.h"
 #include "OutputFile.h"
 #include "Report.h"
@@ -11,7 +11,6 @@
 #include "TrackTap.h"
 #include "Verdict.h"
 #include "WavWriter.h"
-#include "framework/Properties.h"
 
 namespace kzdecode {
 
@@ -21,14 +20,10 @@ using android::sp;
 namespace {
 
 std::string refusalReason(const std::string& name) {
-    // A default no one sets tells an unset property from an empty one.
-    static const char kUnset[] = "\x01unset";
-    char value[PROPERTY_VALUE_MAX];
-    property_get("media.decoder.cfg", value, kUnset);
-    const bool set = strcmp(value, kUnset) != 0;
+    const DecoderConfig config = readDecoderConfig();
     std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
-    if (set) {
-        reason += std::string("not enabled by \"media.decoder.cfg\" (\"") + value +
+    if (config.set) {
+        reason += "not enabled by \"media.decoder.cfg\" (\"" + config.value +
                   "\") or not in the decoder table";
     } else {
         reason += "not in the decoder table (\"media.decoder.cfg\" is unset)";
@@ -96,7 +91,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     const std::string& input = line.inputs.front();
     std::string error;
     sp<kzhost::TrackExtractor> track =
-        kzhost::TrackExtractor::open(input.c_str(), line.host, &error);
+        kzhost::TrackExtractor::open(input.c_str(), line.host, &error, line.track);
     if (track == nullptr) return failed(error);
     Decoder decoder;
     decoder.name = line.decoder.empty() ? track->decoderName() : line.decoder;

@@ -27,6 +27,13 @@ OutputFormat formatOf(MediaSource* decoder) {
     return format;
 }
 
+// Where the progress bar ends: the track's end, or sooner where -t stops.
+int64_t progressEndUs(const CommandLine& line, int64_t durationUs) {
+    if (!line.limit) return durationUs;
+    const int64_t endUs = llround(((line.seek ? line.seekSeconds : 0) + line.limitSeconds) * 1e6);
+    return durationUs > 0 && durationUs < endUs ? durationUs : endUs;
+}
+
 }  // namespace
 
 DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, WavWriter* writer,
@@ -34,8 +41,11 @@ DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, Wa
     : mLine(line),
       mDecoder(decoder),
       mWriter(writer),
-      mProgress(!line.quiet, durationUs, durationEstimated),
-      mStarted(false) {}
+      mProgress(!line.quiet, progressEndUs(line, durationUs), durationEstimated),
+      mStarted(false),
+      mLimitUsedSeconds(0),
+      mFormatFrames(0),
+      mLimitReached(false) {}
 
 DecodeRun::~DecodeRun() { stopDecoder(); }
 
@@ -86,11 +96,25 @@ void DecodeRun::readAll() {
     }
 }
 
+size_t DecodeRun::withinLimit(size_t bytes) {
+    const OutputFormat& format = mOutcome.format;
+    if (!mLine.limit || format.channels <= 0 || format.sampleRate <= 0) return bytes;
+    const size_t frameBytes = 2 * static_cast<size_t>(format.channels);
+    // At least one frame: a limit that rounds to none would read as a
+    // track that yields no audio.
+    const int64_t asked = llround((mLine.limitSeconds - mLimitUsedSeconds) * format.sampleRate);
+    const int64_t allowed = (asked > 0 || mOutcome.frames > 0 ? asked : 1) - mFormatFrames;
+    if (allowed > 0 && bytes / frameBytes < static_cast<uint64_t>(allowed)) return bytes;
+    mLimitReached = true;
+    return allowed > 0 ? static_cast<size_t>(allowed) * frameBytes : 0;
+}
+
 bool DecodeRun::take(MediaBuffer* buffer) {
-    const size_t bytes = buffer->range_length();
+    const size_t handed = buffer->range_length();
     int64_t timeUs = -1;
     buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
-    if (mLine.trace) fprintf(ownOutput(), "0 %" PRId64 " %zu\n", timeUs, bytes);
+    if (mLine.trace) fprintf(ownOutput(), "0 %" PRId64 " %zu\n", timeUs, handed);
+    const size_t bytes = withinLimit(handed);
     bool ok = true;
     if (mWriter && bytes > 0) {
         ok = mWriter->append(static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset(),
@@ -102,12 +126,13 @@ bool DecodeRun::take(MediaBuffer* buffer) {
         const int64_t frames =
             static_cast<int64_t>(bytes / (2 * static_cast<size_t>(format.channels)));
         mOutcome.frames += frames;
+        mFormatFrames += frames;
         const int64_t endUs = timeUs + frames * 1000000 / format.sampleRate;
         if (frames > 0 && timeUs >= 0 && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
     }
     mProgress.update(timeUs);
     if (!ok) mOutcome.end = RunOutcome::End::kOutputFailed;
-    return ok;
+    return ok && !mLimitReached;
 }
 
 bool DecodeRun::formatChanged() {
@@ -124,6 +149,10 @@ bool DecodeRun::formatChanged() {
         mOutcome.end = RunOutcome::End::kOutputFailed;
         return false;
     }
+    if (current.sampleRate > 0) {
+        mLimitUsedSeconds += static_cast<double>(mFormatFrames) / current.sampleRate;
+    }
+    mFormatFrames = 0;
     mOutcome.format = next;
     if (mWriter) mWriter->setFormat(next.sampleRate, next.channels);
     return true;

@@ -56,6 +56,9 @@ private:
     bool take(android::MediaBuffer* buffer);
     bool formatChanged();
     void stopDecoder();
+    // The bytes of a buffer of `bytes` that -t lets through; sets
+    // mLimitReached when they are the last.
+    size_t withinLimit(size_t bytes);
 
     const CommandLine& mLine;
     android::sp<android::MediaSource> mDecoder;
@@ -63,6 +66,11 @@ private:
     Progress mProgress;
     bool mStarted;
     RunOutcome mOutcome;
+    // Under -t: the seconds handed on at earlier output formats, the frames
+    // at the current one, and whether the limit was reached.
+    double mLimitUsedSeconds;
+    int64_t mFormatFrames;
+    bool mLimitReached;
 };
 
 }  // namespace kzdecode

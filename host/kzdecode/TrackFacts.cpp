@@ -80,6 +80,8 @@ void takeAacConfig(const uint8_t* bytes, size_t size, TrackFacts* facts) {
     facts->objectType = fields.objectType;
     facts->sbr = fields.sbr;
     facts->ps = fields.ps;
+    facts->sbrSignalling = fields.sbrSignalling;
+    facts->psSignalling = fields.psSignalling;
     facts->aacSampleRate = fields.sampleRate;
     facts->samplingIndex = fields.samplingIndex;
     facts->channelConfiguration = fields.channelConfiguration;
@@ -90,6 +92,7 @@ void findAacConfig(const android::MetaData& track, TrackFacts* facts) {
     const void* data;
     size_t size;
     if (track.findData(android::kKeyESDS, &type, &data, &size)) {
+        facts->fromEsds = true;
         android::ESDS esds(data, size);
         const void* config;
         size_t configSize;
@@ -124,7 +127,7 @@ std::string channelsText(long channels) {
 }
 
 std::string describeWaveFormat(const TrackFacts& f) {
-    const char* name = nameOf(kFormatTags, f.formatTag);
+    const char* name = formatTagName(f.formatTag);
     char text[120];
     snprintf(text, sizeof(text), "%s (format tag 0x%04x)", name ? name : "an unknown format",
              f.formatTag);
@@ -143,7 +146,7 @@ std::string describeWaveFormat(const TrackFacts& f) {
 }
 
 std::string describeAacConfig(const TrackFacts& f) {
-    const char* name = nameOf(kObjectTypes, f.objectType);
+    const char* name = objectTypeName(f.objectType);
     std::string described = name ? std::string(name) + " (object type " : "AAC (object type ";
     described += std::to_string(f.objectType) + ")";
     if (f.sbr) described += f.ps ? " with SBR and PS" : " with SBR";
@@ -171,6 +174,8 @@ TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<ui
     track.findInt32(android::kKeySampleRate, &facts.sampleRate);
     findWaveFormat(track, leading, &facts);
     if (facts.kind == Kind::kAac) findAacConfig(track, &facts);
+    if (facts.kind == Kind::kWmaPro)
+        track.findInt32(android::kKeyWma3FirstPos, &facts.wmaProHeaderSize);
     if (decoder != nullptr) {
         decoder->findInt32(android::kKeyChannelCount, &facts.decodedChannels);
         decoder->findInt32(android::kKeySampleRate, &facts.decodedSampleRate);
@@ -184,6 +189,10 @@ std::string describeTrack(const TrackFacts& facts) {
     return std::string(kindName(facts.kind)) + ", " + channelsText(facts.channels) + ", " +
            std::to_string(facts.sampleRate) + " Hz";
 }
+
+const char* formatTagName(int formatTag) { return nameOf(kFormatTags, formatTag); }
+
+const char* objectTypeName(int objectType) { return nameOf(kObjectTypes, objectType); }
 
 const char* kindName(Kind kind) {
     for (const KindRow& row : kKinds) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AdtsStream.h"
 #include "framework/MetaData.h"
 
 namespace kzdecode {
@@ -29,12 +30,19 @@ struct TrackFacts {
 
     // AAC: the AudioSpecificConfig's first fields, when it parses.
     bool hasAacConfig = false;
-    int objectType = 0;         // the core's, below SBR and PS
-    bool sbr = false;           // signalled explicitly (object type 5 or 29)
-    bool ps = false;            // object type 29
+    int objectType = 0;  // the core's, below SBR and PS
+    bool sbr = false;    // signalled explicitly (object type 5 or 29, or a sync extension)
+    bool ps = false;     // object type 29, or its sync extension
+    kzhost::AacSignalling sbrSignalling = kzhost::AacSignalling::kNone;
+    kzhost::AacSignalling psSignalling = kzhost::AacSignalling::kNone;
     int64_t aacSampleRate = 0;  // 0 for a reserved index
     int samplingIndex = 0;
     int channelConfiguration = 0;
+    // Where the track format carries it: kKeyESDS, or else kKeyAacInfo.
+    bool fromEsds = false;
+
+    // WMA Pro: the header's size, as kKeyWma3FirstPos gives it; 0 without.
+    int32_t wmaProHeaderSize = 0;
 
     // The decoder's output format, once it exists.
     int32_t decodedChannels = 0;
@@ -50,6 +58,11 @@ TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<ui
 // blocks", "AAC Main (object type 1), 44100 Hz, channel configuration 7
 // (8 channels)": the track in the terms a user knows.
 std::string describeTrack(const TrackFacts& facts);
+
+// "IMA ADPCM", "AAC LC": the names of format tags and AAC object types;
+// null for one kzdecode has no name for.
+const char* formatTagName(int formatTag);
+const char* objectTypeName(int objectType);
 
 // "WAV", "AAC", "WMA", "WMA Pro", "unknown".
 const char* kindName(TrackFacts::Kind kind);

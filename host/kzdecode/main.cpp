@@ -7,6 +7,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "Decode.h"
+#include "Info.h"
 #include "Interruption.h"
 #include "LogRouting.h"
 #include "OutputFile.h"
@@ -14,6 +15,7 @@
 #include "Plugin.h"
 #include "Report.h"
 #include "TrackExtractor.h"
+#include "Version.h"
 #include "framework/Properties.h"
 
 namespace {
@@ -28,17 +30,23 @@ int run(int argc, char** argv) {
         return kExitUsage;
     }
     if (line.help) {
-        fputs(usageText(), stdout);
+        fputs(usageText().c_str(), stdout);
         return kExitSuccess;
     }
-    const std::string& input = line.inputs.front();
-    if (!line.output.empty() && isSameFile(input, line.output)) {
-        printError("the output " + line.output + " is the input file; name another output");
-        return kExitFailure;
+    if (line.version) {
+        printVersion(line);
+        return kExitSuccess;
     }
-    if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
-        printError("the log " + line.logFile + " is the input file; name another log");
-        return kExitFailure;
+    // Neither the output nor the log may replace an input, whichever it is.
+    for (const std::string& input : line.inputs) {
+        if (!line.output.empty() && isSameFile(input, line.output)) {
+            printError("the output " + line.output + " is the input file; name another output");
+            return kExitFailure;
+        }
+        if (!line.logFile.empty() && isSameFile(input, line.logFile)) {
+            printError("the log " + line.logFile + " is the input file; name another log");
+            return kExitFailure;
+        }
     }
     if (!line.logFile.empty() && !line.output.empty() && isSameTarget(line.output, line.logFile)) {
         printError("the log " + line.logFile + " is also the output; name another log");
@@ -59,6 +67,7 @@ int run(int argc, char** argv) {
     for (const auto& property : line.properties) {
         kzprop::set(property.first.c_str(), property.second.c_str());
     }
+    if (line.info) return printInfo(line);
 
     Plugin plugin;
     if (!plugin.open(line.plugin, &error)) {

@@ -250,9 +250,14 @@ TEST_F(KzdecodeBatch, RefusesOutputsThatWouldClashBeforeWritingAnything) {
         {{first, "--out-dir", outDir, "--log", outDir + "/same.wav"},
          1,
          "the log " + outDir + "/same.wav is also the output of " + first},
-        {{first, second}, 2, "several inputs need --out-dir DIR"},
+        {{first, second},
+         2,
+         "more than one input: '" + first + "' and '" + second +
+             "'; several inputs need --out-dir DIR"},
         {{first, "--out-dir", outDir, "-o", "x.wav"}, 2, "-o names one output"},
-        {{first, "--out-dir", outDir, "--jobs", "0"}, 2, "--jobs wants a whole number"},
+        {{first, "--out-dir", outDir, "--jobs", "0"},
+         2,
+         "--jobs wants a number of files from 1 to 4096"},
         {{first, "--jobs", "2"}, 2, "--jobs needs --out-dir DIR"},
     };
     const kzhost_test::Bytes original = fileBytes(first);

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeErrors, testing::ValuesIn(kCases),
 TEST(KzdecodeHelp, PrintsTheCommandLine) {
     const kztest::CommandResult run = kztest::runKzdecode({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME]", 0), 0u)
+    EXPECT_EQ(run.out.rfind("usage: kzdecode INPUT... [-o OUT] [-f wav|raw] [--decoder NAME]", 0), 0u)
         << run.out;
 }
 

@@ -1,0 +1,205 @@
+#include "Info.h"
+
+#include <cstdio>
+
+#include "DecoderRules.h"
+#include "OwnOutput.h"
+#include "Report.h"
+#include "TrackFacts.h"
+#include "TrackTap.h"
+
+namespace kzdecode {
+
+namespace {
+
+using Kind = TrackFacts::Kind;
+using Type = InfoDetail::Type;
+
+InfoDetail integerDetail(const char* label, const char* key, int64_t value,
+                         const std::string& text) {
+    InfoDetail detail{label, key, Type::kInteger, text, ""};
+    detail.integer = value;
+    return detail;
+}
+
+InfoDetail integerDetail(const char* label, const char* key, int64_t value) {
+    return integerDetail(label, key, value, std::to_string(value));
+}
+
+// The JSON value and the text of each way of signalling SBR or PS.
+struct SignallingName {
+    kzhost::AacSignalling signalling;
+    const char* value;
+    const char* sbrText;
+    const char* psText;
+};
+
+const SignallingName kSignallings[] = {
+    {kzhost::AacSignalling::kHierarchical, "hierarchical", "hierarchical (object type 5)",
+     "hierarchical (object type 29)"},
+    {kzhost::AacSignalling::kBackwardCompatible, "backward-compatible",
+     "backward compatible (sync extension 0x2b7)", "backward compatible (sync extension 0x548)"},
+    {kzhost::AacSignalling::kNone, "none", "none", "none"},
+};
+
+// The engine assumes SBR for an AAC LC core of 24000 Hz or less that
+// signals none; the first frame tells whether it is there.
+constexpr int kAacLc = 2;
+constexpr int64_t kImplicitSbrMostRate = 24000;
+
+InfoDetail signallingDetail(const char* label, const char* key, kzhost::AacSignalling signalling,
+                            bool sbr, bool ps, bool implicit) {
+    for (const SignallingName& row : kSignallings) {
+        if (row.signalling != signalling) continue;
+        if (implicit) {
+            return {label, key, Type::kText,
+                    "implicit: assumed for an AAC LC core of 24000 Hz or less", "implicit"};
+        }
+        // Object type 29 signals SBR as well as PS.
+        const bool both = signalling == kzhost::AacSignalling::kHierarchical && ps;
+        return {label, key, Type::kText, sbr && !both ? row.sbrText : row.psText, row.value};
+    }
+    return {label, key, Type::kText, "unknown", "unknown"};
+}
+
+std::string named(int value, const char* format, const char* name) {
+    char text[80];
+    snprintf(text, sizeof(text), format, value);
+    return name ? std::string(text) + " (" + name + ")" : text;
+}
+
+std::string bytesText(int64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+void noRecord(const char* what, std::vector<InfoDetail>* details) {
+    details->push_back({"Format record", "format_record", Type::kText, what, ""});
+}
+
+void wavDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
+    if (!f.hasWaveFormat) return noRecord("none found", details);
+    details->push_back(integerDetail("Format tag", "format_tag", f.formatTag,
+                                     named(f.formatTag, "0x%04x", formatTagName(f.formatTag))));
+    details->push_back(integerDetail("Bits per sample", "bits_per_sample", f.bitsPerSample));
+    details->push_back(
+        integerDetail("Block align", "block_align", f.blockAlign, bytesText(f.blockAlign)));
+    details->push_back(integerDetail("Samples/block", "samples_per_block", f.samplesPerBlock));
+}
+
+void aacDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
+    details->push_back(
+        {"Configuration", "configuration", Type::kText, f.fromEsds ? "esds" : "raw", ""});
+    if (!f.hasAacConfig) return noRecord("no AudioSpecificConfig that parses", details);
+    details->push_back(integerDetail("Object type", "object_type", f.objectType,
+                                     named(f.objectType, "%d", objectTypeName(f.objectType))));
+    const bool implicitSbr = !f.sbr && f.objectType == kAacLc && f.aacSampleRate > 0 &&
+                             f.aacSampleRate <= kImplicitSbrMostRate;
+    details->push_back(
+        signallingDetail("SBR", "sbr_signalling", f.sbrSignalling, true, f.ps, implicitSbr));
+    details->push_back(signallingDetail("PS", "ps_signalling", f.psSignalling, false, f.ps, false));
+    details->push_back(
+        integerDetail("Channel config", "channel_configuration", f.channelConfiguration));
+    const std::string rate = f.aacSampleRate > 0
+                                 ? std::to_string(f.aacSampleRate) + " Hz"
+                                 : "reserved index " + std::to_string(f.samplingIndex);
+    details->push_back(integerDetail("Config rate", "config_sample_rate", f.aacSampleRate, rate));
+}
+
+void wmaDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
+    if (!f.hasWaveFormat) return noRecord("no decoder information record", details);
+    const int version = f.formatTag == 0x0160 ? 1 : f.formatTag == 0x0161 ? 2 : 0;
+    details->push_back(
+        integerDetail("WMA version", "wma_version", version,
+                      version ? std::to_string(version)
+                              : named(f.formatTag, "unknown (format tag 0x%04x)", nullptr)));
+    const int64_t bitRate = static_cast<int64_t>(f.avgBytesPerSec) * 8;
+    details->push_back(
+        integerDetail("Bit rate", "bit_rate", bitRate, std::to_string(bitRate) + " bit/s"));
+    details->push_back(
+        integerDetail("Block align", "block_align", f.blockAlign, bytesText(f.blockAlign)));
+}
+
+void wmaProDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
+    details->push_back(integerDetail("Header size", "header_size", f.wmaProHeaderSize,
+                                     bytesText(f.wmaProHeaderSize)));
+}
+
+// What decides decoding, by the kind of track.
+struct DetailRow {
+    Kind kind;
+    void (*add)(const TrackFacts& facts, std::vector<InfoDetail>* details);
+};
+
+const DetailRow kDetailRows[] = {
+    {Kind::kWav, wavDetails},
+    {Kind::kAac, aacDetails},
+    {Kind::kWma, wmaDetails},
+    {Kind::kWmaPro, wmaProDetails},
+};
+
+// The track's first buffer, where in-band descriptions travel, read
+// through a tap that keeps its leading bytes.
+std::vector<uint8_t> firstBufferBytes(const android::sp<kzhost::TrackExtractor>& track) {
+    android::sp<TrackTap> tap = new TrackTap(track);
+    tap->start();
+    android::MediaBuffer* buffer = nullptr;
+    if (tap->read(&buffer) == android::OK && buffer != nullptr) buffer->release();
+    tap->stop();
+    return tap->leadingBytes();
+}
+
+}  // namespace
+
+FileInfo gatherFileInfo(const std::string& path, const CommandLine& line) {
+    FileInfo info;
+    info.path = path;
+    android::sp<kzhost::TrackExtractor> track = kzhost::TrackExtractor::open(
+        path.c_str(), line.host, &info.error, line.track, &info.contents);
+    if (track == nullptr) return info;
+    info.takenTrack = track->streamIndex();
+    const android::sp<android::MetaData> format = track->getFormat();
+    format->findInt32(android::kKeySampleRate, &info.sampleRate);
+    format->findInt32(android::kKeyChannelCount, &info.channels);
+    format->findInt64(android::kKeyDuration, &info.durationUs);
+
+    info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
+    info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;
+    info.enabled = enablesDecoder(readDecoderConfig(), info.decoder);
+    const TrackFacts facts = gatherTrackFacts(*format, firstBufferBytes(track), nullptr);
+    info.description = describeTrack(facts);
+    for (const DetailRow& row : kDetailRows) {
+        if (row.kind == facts.kind) row.add(facts, &info.details);
+    }
+    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format, path);
+    if (info.refusal.empty()) info.refusal = knownFailure(info.decoder, facts);
+    return info;
+}
+
+int printInfo(const CommandLine& line) {
+    FILE* out = ownOutput();
+    const DecoderConfig config = readDecoderConfig();
+    std::vector<FileInfo> infos;
+    int status = kExitSuccess;
+    bool printedAny = false;
+    for (const std::string& input : line.inputs) {
+        infos.push_back(gatherFileInfo(input, line));
+        const FileInfo& info = infos.back();
+        if (!info.error.empty()) status = kExitFailure;
+        if (line.json) continue;
+        // Each input's lines, then its error, in the order of the inputs.
+        if (!info.contents.container.empty()) {
+            if (printedAny) fputs("\n", out);
+            fputs(infoText(info, config).c_str(), out);
+            printedAny = true;
+        }
+        fflush(out);
+        if (!info.error.empty()) printError(info.error);
+    }
+    if (line.json) {
+        fputs(infoJson(infos, config).c_str(), out);
+        for (const FileInfo& info : infos) {
+            if (!info.error.empty()) printError(info.error);
+        }
+    }
+    return status;
+}
+
+}  // namespace kzdecode

@@ -1,0 +1,89 @@
+// --info --json: the same facts as the text layout, as one document.
+
+#include "Info.h"
+#include "JsonWriter.h"
+
+namespace kzdecode {
+
+namespace {
+
+void streams(JsonWriter& json, const FileInfo& info) {
+    json.key("audio_streams");
+    json.beginArray();
+    for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
+        json.beginObject();
+        json.integer("index", track.index);
+        json.string("codec", track.codec);
+        json.integer("sample_rate", track.sampleRate);
+        json.integer("channels", track.channels);
+        json.boolean("decodable", track.decodable);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void details(JsonWriter& json, const FileInfo& info) {
+    json.key("decides");
+    json.beginObject();
+    for (const InfoDetail& detail : info.details) {
+        if (detail.type == InfoDetail::Type::kInteger) {
+            json.integer(detail.key, detail.integer);
+        } else {
+            json.string(detail.key, detail.jsonText.empty() ? detail.text : detail.jsonText);
+        }
+    }
+    json.endObject();
+}
+
+void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& config) {
+    json.integer("sample_rate", info.sampleRate);
+    json.integer("channels", info.channels);
+    json.key("duration_seconds");
+    if (info.durationUs < 0) {
+        json.null();
+    } else {
+        json.number(info.durationUs / 1e6);
+    }
+    json.string("track", info.description);
+    json.string("decoder", info.decoder);
+    json.boolean("decoder_known", info.decoderKnown);
+    json.boolean("enabled", info.decoderKnown && info.enabled);
+    // Set to an empty value is not unset.
+    json.key("decoder_cfg");
+    if (config.set) {
+        json.string(config.value);
+    } else {
+        json.null();
+    }
+    details(json, info);
+    json.stringOrNull("refusal", info.refusal);
+}
+
+}  // namespace
+
+std::string infoJson(const std::vector<FileInfo>& infos, const DecoderConfig& config) {
+    JsonWriter json;
+    json.beginObject();
+    json.key("files");
+    json.beginArray();
+    for (const FileInfo& info : infos) {
+        json.beginObject();
+        json.string("file", info.path);
+        json.stringOrNull("container", info.contents.container);
+        streams(json, info);
+        json.key("taken_stream");
+        if (info.takenTrack < 0) {
+            json.null();
+        } else {
+            json.integer(info.takenTrack);
+            takenTrack(json, info, config);
+        }
+        json.stringOrNull("error", info.error);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    return json.text();
+}
+
+}  // namespace kzdecode

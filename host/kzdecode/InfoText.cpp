@@ -1,0 +1,75 @@
+// --info's text layout: one field per line, labels aligned, as soxi and
+// faad -i print theirs.
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "Info.h"
+
+namespace kzdecode {
+
+namespace {
+
+constexpr size_t kLabelWidth = 16;
+
+void field(const std::string& label, const std::string& value, std::string* out) {
+    std::string line = label;
+    if (line.size() < kLabelWidth) line.resize(kLabelWidth, ' ');
+    *out += line + ": " + value + "\n";
+}
+
+std::string channelsText(int channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
+}
+
+// "00:01:02.500 (62.500 s)".
+std::string durationText(int64_t durationUs) {
+    if (durationUs < 0) return "unknown";
+    const int64_t ms = (durationUs + 500) / 1000;
+    char text[80];
+    snprintf(text, sizeof(text), "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64 " (%.3f s)",
+             ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, durationUs / 1e6);
+    return text;
+}
+
+std::string streamText(const kzhost::AudioTrack& track, int taken) {
+    const char* status =
+        track.index == taken ? "taken" : (track.decodable ? "decodable" : "not decoded");
+    return track.codec + ", " + std::to_string(track.sampleRate) + " Hz, " +
+           channelsText(track.channels) + " (" + status + ")";
+}
+
+std::string enabledText(const FileInfo& info, const DecoderConfig& config) {
+    if (!info.decoderKnown) return "no: the plugin's decoder table has no " + info.decoder;
+    const std::string verdict = info.enabled ? "yes" : "no";
+    if (!config.set) return verdict + " (\"media.decoder.cfg\" is unset)";
+    return verdict + " (\"media.decoder.cfg\" is \"" + config.value + "\")";
+}
+
+}  // namespace
+
+std::string infoText(const FileInfo& info, const DecoderConfig& config) {
+    std::string out;
+    field("File", info.path, &out);
+    field("Container", info.contents.container, &out);
+    for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
+        field("Audio stream " + std::to_string(track.index), streamText(track, info.takenTrack),
+              &out);
+    }
+    if (info.takenTrack < 0) {
+        field("Stream taken", "none", &out);
+        return out;
+    }
+    field("Stream taken", std::to_string(info.takenTrack), &out);
+    field("Sample rate", std::to_string(info.sampleRate) + " Hz", &out);
+    field("Channels", std::to_string(info.channels), &out);
+    field("Duration", durationText(info.durationUs), &out);
+    field("Track", info.description, &out);
+    field("Decoder", info.decoder, &out);
+    field("Enabled", enabledText(info, config), &out);
+    for (const InfoDetail& detail : info.details) field(detail.label, detail.text, &out);
+    if (!info.refusal.empty()) field("Refusal", info.refusal, &out);
+    return out;
+}
+
+}  // namespace kzdecode
