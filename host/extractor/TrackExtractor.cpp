@@ -11,6 +11,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 
+#include "LateIndex.h"
 #include "TrackPackagers.h"
 #include "framework/Log.h"
 
@@ -151,6 +152,11 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         }
     }
     AVStream* stream = format->streams[index];
+    const std::string lateIndex = lateIndexRefusal(path, *format, *stream, *input);
+    if (!lateIndex.empty()) {
+        *error = lateIndex;
+        return nullptr;
+    }
     if (containerRate <= 0) containerRate = stream->codecpar->sample_rate;
     if (containerChannels <= 0) containerChannels = stream->codecpar->ch_layout.nb_channels;
     for (unsigned i = 0; i < format->nb_streams; ++i) {

@@ -110,6 +110,18 @@ bool applyPlugin(const char* value, CommandLine* line, std::string* error) {
     return takeName("--plugin", value, &line->plugin, error);
 }
 
+bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
+    if (strcmp(value, "wav") == 0) {
+        line->outputKind = OutputKind::kWav;
+    } else if (strcmp(value, "raw") == 0) {
+        line->outputKind = OutputKind::kRaw;
+    } else {
+        *error = std::string("-f wants wav or raw, not '") + value + "'";
+        return false;
+    }
+    return true;
+}
+
 bool applyTrace(const char*, CommandLine* line, std::string*) {
     line->trace = true;
     return true;
@@ -143,6 +155,7 @@ const Option kOptions[] = {
     {"--log", true, applyLog},         {"-q", false, applyQuiet},
     {"-v", false, applyVerbose},       {"-vv", false, applyVeryVerbose},
     {"--help", false, applyHelp},      {"-h", false, applyHelp},
+    {"-f", true, applyOutputKind},
 };
 
 const Option* findOption(const char* name) {
@@ -157,6 +170,7 @@ const Option* findOption(const char* name) {
 bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        // "-" alone is an input: standard input.
         if (arg[0] != '-' || arg[1] == '\0') {
             if (!line->input.empty()) {
                 *error =
@@ -190,14 +204,18 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
 
 const char* usageText() {
     return "usage: kzdecode INPUT [-o OUT.wav] [--decoder NAME] [--seek SECONDS]\n"
-           "                [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
+           "                [-f wav|raw] [--prop KEY=VALUE]... [--wavinfo meta|inband]\n"
            "                [--aac-config esds|raw] [--trace] [--plugin PATH]\n"
            "                [--log FILE] [-q] [-v] [-vv]\n"
            "\n"
            "Decodes the first audio track of INPUT through the libkz_audio plugin.\n"
            "\n"
+           "  INPUT                 a file, or - for standard input (WAV, ADTS, ASF)\n"
            "  -o OUT.wav            write the decoded audio as a 16-bit PCM WAV file; it\n"
-           "                        replaces OUT.wav only once audio was decoded\n"
+           "                        replaces OUT.wav only once audio was decoded; - is\n"
+           "                        standard output\n"
+           "  -f wav|raw            the output's form: WAV (default; RF64 past 4 GiB) or\n"
+           "                        raw interleaved 16-bit little-endian samples\n"
            "  --decoder NAME        ask the plugin for NAME (WAV, AAC, WMA, WMAPRO)\n"
            "                        instead of the name the track's codec implies\n"
            "  --seek SECONDS        seek there (decimal seconds) with the first read\n"
@@ -209,6 +227,7 @@ const char* usageText() {
            "  --aac-config esds|raw an AAC track is configured by an elementary stream\n"
            "                        descriptor (default) or a bare AudioSpecificConfig\n"
            "  --trace               print 'status time_us bytes' for every read on stdout\n"
+           "                        (on stderr when stdout carries the audio)\n"
            "  --plugin PATH         load the plugin from PATH instead of beside kzdecode\n"
            "  --log FILE            write every framework log line to FILE, with its\n"
            "                        time, priority and tag, as a device log shows it\n"

@@ -8,11 +8,14 @@
 
 namespace kzdecode {
 
+enum class OutputKind { kWav, kRaw };
+
 // Everything the command line asks for.
 struct CommandLine {
     std::string input;
-    std::string output;   // empty: decode without writing
-    std::string decoder;  // empty: the name the track's codec implies
+    std::string output;  // empty: decode without writing; "-": standard output
+    OutputKind outputKind = OutputKind::kWav;  // -f
+    std::string decoder;                       // empty: the name the track's codec implies
     bool seek = false;
     double seekSeconds = 0;
     std::vector<std::pair<std::string, std::string>> properties;

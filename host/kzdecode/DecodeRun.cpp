@@ -29,7 +29,7 @@ OutputFormat formatOf(MediaSource* decoder) {
 
 }  // namespace
 
-DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, WavWriter* writer,
+DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, PcmWriter* writer,
                      int64_t durationUs)
     : mLine(line),
       mDecoder(decoder),
@@ -61,11 +61,7 @@ void DecodeRun::readAll() {
     if (mLine.seek) seek.setSeekTo(llround(mLine.seekSeconds * 1e6));
     const MediaSource::ReadOptions* options = mLine.seek ? &seek : nullptr;
     for (;;) {
-        if (const int signal = pendingInterruption()) {
-            mOutcome.end = RunOutcome::End::kInterrupted;
-            mOutcome.signal = signal;
-            return;
-        }
+        if (stoppedBySignal()) return;
         MediaBuffer* buffer = nullptr;
         const status_t err = mDecoder->read(&buffer, options);
         options = nullptr;
@@ -106,8 +102,19 @@ bool DecodeRun::take(MediaBuffer* buffer) {
         if (frames > 0 && timeUs >= 0 && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
     }
     mProgress.update(timeUs);
-    if (!ok) mOutcome.end = RunOutcome::End::kOutputFailed;
-    return ok;
+    if (ok) return true;
+    // A write that fails because the reader of a pipe went away, or that a
+    // signal broke off, is the signal's doing.
+    if (!stoppedBySignal()) mOutcome.end = RunOutcome::End::kOutputFailed;
+    return false;
+}
+
+bool DecodeRun::stoppedBySignal() {
+    const int signal = pendingInterruption();
+    if (signal == 0) return false;
+    mOutcome.end = RunOutcome::End::kInterrupted;
+    mOutcome.signal = signal;
+    return true;
 }
 
 bool DecodeRun::formatChanged() {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "PcmWriter.h"
 #include "Progress.h"
-#include "WavWriter.h"
 #include "framework/MediaSource.h"
 
 namespace kzdecode {
@@ -42,7 +42,7 @@ struct RunOutcome {
 class DecodeRun {
 public:
     DecodeRun(const CommandLine& line, const android::sp<android::MediaSource>& decoder,
-              WavWriter* writer, int64_t durationUs);
+              PcmWriter* writer, int64_t durationUs);
     ~DecodeRun();
 
     RunOutcome run();
@@ -55,11 +55,13 @@ private:
     void readAll();
     bool take(android::MediaBuffer* buffer);
     bool formatChanged();
+    // True, with the outcome set, when a signal asked kzdecode to stop.
+    bool stoppedBySignal();
     void stopDecoder();
 
     const CommandLine& mLine;
     android::sp<android::MediaSource> mDecoder;
-    WavWriter* mWriter;
+    PcmWriter* mWriter;
     Progress mProgress;
     bool mStarted;
     RunOutcome mOutcome;
