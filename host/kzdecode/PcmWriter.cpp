@@ -18,8 +18,6 @@ constexpr uint64_t kRf64FromBytes = 2ull << 30;
 // The RIFF size field counts the file less 8 bytes in 32 bits; libsndfile
 // writes at most 80 header bytes before the data.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 72;
-// Enough for any header libsndfile writes ahead of the data.
-constexpr size_t kHeaderBytes = 512;
 // Frames reordered per step.
 constexpr size_t kReorderFrames = 4096;
 
@@ -143,7 +141,7 @@ bool PcmWriter::finish(std::string* error) {
     mFile = nullptr;
     // libsndfile writes a mask of its own choosing, or none.
     if (mLayout.extensible && mSettings.kind == OutputKind::kWav && mSink->seekable()) {
-        std::vector<uint8_t> header = mSink->readStart(kHeaderBytes);
+        std::vector<uint8_t> header = mSink->start();
         if (setSpeakerMask(&header, mLayout.mask)) mSink->overwriteStart(header);
     }
     return mSink->close(error);

@@ -69,6 +69,12 @@ sf_count_t FdSink::positionOf(void* sink) { return static_cast<FdSink*>(sink)->m
 
 sf_count_t FdSink::write(const uint8_t* bytes, size_t count) {
     if (!mFailure.empty()) return 0;
+    if (mPosition < static_cast<int64_t>(kStartBytes)) {
+        const size_t at = static_cast<size_t>(mPosition);
+        const size_t end = std::min(kStartBytes, at + count);
+        if (mStart.size() < end) mStart.resize(end);
+        memcpy(mStart.data() + at, bytes, end - at);
+    }
     const bool follows = mBuffered > 0 && mBufferAt + static_cast<int64_t>(mBuffered) == mPosition;
     if (!follows || mBuffered + count > mBuffer.size()) {
         if (!flush()) return 0;
@@ -124,19 +130,8 @@ bool FdSink::writeAhead(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-std::vector<uint8_t> FdSink::readStart(size_t count) {
-    std::vector<uint8_t> bytes(count);
-    if (!mSeekable || !flush()) return {};
-    ssize_t got;
-    do {
-        got = pread(mFd, bytes.data(), count, 0);
-    } while (got < 0 && errno == EINTR);
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return bytes;
-}
-
 bool FdSink::overwriteStart(const std::vector<uint8_t>& bytes) {
-    return mSeekable && mFailure.empty() && writeAt(0, bytes.data(), bytes.size());
+    return mSeekable && flush() && writeAt(0, bytes.data(), bytes.size());
 }
 
 bool FdSink::close(std::string* error) {

@@ -26,9 +26,11 @@ public:
     // Bytes that go out ahead of everything libsndfile writes, which never
     // sees them: a stream's header.
     bool writeAhead(const std::vector<uint8_t>& bytes);
-    // A file's first bytes, read back and written again once libsndfile
-    // has completed them: up to `count`, fewer in a shorter file.
-    std::vector<uint8_t> readStart(size_t count);
+    // The first bytes libsndfile wrote (up to kStartBytes, its header), as
+    // they stand now, and the same bytes written again in a file once
+    // libsndfile has completed them.
+    static constexpr size_t kStartBytes = 512;
+    const std::vector<uint8_t>& start() const { return mStart; }
     bool overwriteStart(const std::vector<uint8_t>& bytes);
     // Writes what is buffered and closes the descriptor; false with the
     // first failure as a one-line reason.
@@ -58,6 +60,7 @@ private:
     int64_t mPosition = 0;  // where libsndfile writes next
     int64_t mLength = 0;    // the end of what libsndfile wrote
     int64_t mStreamed = 0;  // a stream: bytes passed on after the ahead ones
+    std::vector<uint8_t> mStart;
     std::vector<uint8_t> mBuffer;
     int64_t mBufferAt = 0;  // the offset of the buffer's first byte
     size_t mBuffered = 0;
