@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Interruption.h"
-
 namespace kzdecode {
 
 namespace {
@@ -102,9 +100,10 @@ bool FdSink::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         const ssize_t written =
             mSeekable ? pwrite(mFd, bytes, count, offset) : ::write(mFd, bytes, count);
-        // A signal breaks a write blocked on a full pipe: go on, unless it
-        // asks kzdecode to stop.
-        if (written < 0 && errno == EINTR && pendingInterruption() == 0) continue;
+        // A signal breaks a write blocked on a full pipe. The decode stops
+        // after this buffer when it asks to, but what was decoded still goes
+        // to the reader: a stream ends whole.
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return fail(written < 0 ? errno : EIO);
         bytes += written;
         count -= static_cast<size_t>(written);
@@ -123,7 +122,7 @@ bool FdSink::writeAhead(const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(mFd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR && pendingInterruption() == 0) continue;
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return fail(written < 0 ? errno : EIO);
         done += static_cast<size_t>(written);
     }
