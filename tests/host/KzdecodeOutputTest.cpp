@@ -221,6 +221,13 @@ private:
     bool mReaped = false;
 };
 
+// Long enough that its trace or its audio overfills a pipe: kzdecode cannot
+// finish before a signal comes.
+std::string longInput(const TempDir& dir, std::string* error) {
+    return kzdecode_test::makeWithFfmpeg(
+        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, error);
+}
+
 struct SignalCase {
     const char* name;
     int signal;  // 0: the test closes the pipe kzdecode writes its trace to
@@ -235,10 +242,7 @@ TEST_P(KzdecodeInterrupted, LeavesACompleteFileOfWhatWasDecoded) {
     KZ_SKIP_WITHOUT_TOOL("ffmpeg");
     TempDir dir;
     std::string error;
-    // Long enough that its trace overfills the pipe: kzdecode cannot finish
-    // before the signal comes.
-    const std::string input = kzdecode_test::makeWithFfmpeg(
-        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, &error);
+    const std::string input = longInput(dir, &error);
     ASSERT_FALSE(input.empty()) << error;
     const std::string output = dir.file("out.wav");
     RunningKzdecode running({input, "-o", output, "--trace", "-q"}, dir.file("err.txt"));
@@ -284,8 +288,7 @@ TEST(KzdecodeInterruptedStream, EndsTheStreamWithWhatWasDecoded) {
     KZ_SKIP_WITHOUT_TOOL("ffmpeg");
     TempDir dir;
     std::string error;
-    const std::string input = kzdecode_test::makeWithFfmpeg(
-        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, &error);
+    const std::string input = longInput(dir, &error);
     ASSERT_FALSE(input.empty()) << error;
     RunningKzdecode running({input, "-o", "-", "-q"}, dir.file("err.txt"));
     ASSERT_TRUE(running.started());

@@ -7,26 +7,17 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "EndToEnd.h"
+#include "FileBytes.h"
 #include "KzdecodeFixtures.h"
 
 namespace {
 
+using kzhost_test::fileContent;
+using kzhost_test::le32At;
 using kztest::CommandResult;
 using kztest::TempDir;
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-uint32_t le32At(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
 
 // bash -c SCRIPT with kzdecode's command as "$@" after the named values
 // $1..$n: kzdecode runs in a real pipeline.
@@ -73,9 +64,9 @@ TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) 
     EXPECT_EQ(run.out.compare(36, 4, "data"), 0);
     EXPECT_EQ(le32At(run.out, 40), 0xFFFFFFFFu) << "the data size says: to the end";
     EXPECT_EQ(run.out.substr(0, 4) + run.out.substr(8, 32),
-              contentOf(file).substr(0, 4) + contentOf(file).substr(8, 32))
+              fileContent(file).substr(0, 4) + fileContent(file).substr(8, 32))
         << "the format is the file's";
-    EXPECT_EQ(dataOf(run.out), dataOf(contentOf(file)));
+    EXPECT_EQ(dataOf(run.out), dataOf(fileContent(file)));
     const std::vector<kztest::TraceLine> trace = kztest::parseTrace(run.err);
     ASSERT_FALSE(trace.empty()) << run.err;
     EXPECT_EQ(trace.front().timeUs, 0);
@@ -94,7 +85,7 @@ TEST_F(KzdecodePipe, RawIsInterleavedLittleEndianSamples) {
     const std::string file = mDir.file("out.raw");
     const CommandResult written = kztest::runKzdecode({mWav, "-f", "raw", "-o", file, "-q"});
     ASSERT_EQ(written.exitCode, 0) << written.err;
-    EXPECT_EQ(contentOf(file), expected);
+    EXPECT_EQ(fileContent(file), expected);
 
     const CommandResult wrong = kztest::runKzdecode({mWav, "-f", "flac", "-o", file});
     EXPECT_EQ(wrong.exitCode, 2);
@@ -112,7 +103,7 @@ TEST_F(KzdecodePipe, TheCodecLayersTraceStaysOutOfTheAudio) {
     ASSERT_EQ(kztest::runKzdecode({wma, "-o", file, "-q"}).exitCode, 0);
     const CommandResult run = kztest::runKzdecode({wma, "-o", "-", "-vv", "-q"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(dataOf(run.out), dataOf(contentOf(file)));
+    EXPECT_EQ(dataOf(run.out), dataOf(fileContent(file)));
     EXPECT_NE(run.err.find("audecState"), std::string::npos) << "the trace went to stderr";
 }
 
@@ -154,9 +145,9 @@ TEST_P(KzdecodeStdin, DecodesAsTheNamedFileDoes) {
     const CommandResult run =
         inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {input}, {"-", "-o", piped, "-q"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string samples = dataOf(contentOf(named));
+    const std::string samples = dataOf(fileContent(named));
     EXPECT_GT(samples.size(), 0u);
-    EXPECT_EQ(dataOf(contentOf(piped)), samples);
+    EXPECT_EQ(dataOf(fileContent(piped)), samples);
 }
 
 const std::vector<std::string> kTone = {"-f", "lavfi", "-i", "sine=d=3", "-ac", "2"};
@@ -205,7 +196,7 @@ TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
 // Standard input or output that is the other file is refused as a named
 // one is.
 TEST_F(KzdecodePipe, StandardStreamsAreNeverTheOtherFile) {
-    const std::string original = contentOf(mWav);
+    const std::string original = fileContent(mWav);
     const CommandResult in =
         inPipeline(R"(f=$1; shift; "$@" < "$f")", {mWav}, {"-", "-o", mWav, "-q"});
     EXPECT_EQ(in.exitCode, 1);
@@ -214,7 +205,7 @@ TEST_F(KzdecodePipe, StandardStreamsAreNeverTheOtherFile) {
         inPipeline(R"(f=$1; shift; "$@" >> "$f")", {mWav}, {mWav, "-o", "-", "-q"});
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_EQ(out.err, "kzdecode: the output - is the input file; name another output\n");
-    EXPECT_EQ(contentOf(mWav), original);
+    EXPECT_EQ(fileContent(mWav), original);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "EndToEnd.h"
+#include "FileBytes.h"
 #include "PcmWriter.h"
 
 namespace {
@@ -21,20 +21,11 @@ namespace {
 using kzdecode::OutputKind;
 using kzdecode::PcmWriter;
 using kzdecode::PcmWriterSettings;
+using kzhost_test::fileContent;
+using kzhost_test::le32At;
 using kztest::TempDir;
 
 constexpr int kRate = 48000;
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-uint32_t le32At(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
 
 // Frames whose every sample says its frame and channel: frame f, channel c
 // holds f * 8 + c.
@@ -106,7 +97,7 @@ TEST_P(PcmWriterHeader, NamesTheFormatTheSpeakersAndTheOrder) {
         writer.setFormat(kRate, c.channels);
         EXPECT_TRUE(writer.append(decoded.data(), decoded.size() * 2, &error)) << error;
         EXPECT_TRUE(writer.finish(&error)) << error;
-        bytes = contentOf(path);
+        bytes = fileContent(path);
     }
     const size_t dataBytes = decoded.size() * 2;
     ASSERT_EQ(bytes.size(), c.headerBytes + dataBytes);
