@@ -27,7 +27,8 @@ std::string cannotOpen(const char* path, int err) {
 }  // namespace
 
 std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = strcmp(path, kStandardInput) == 0 ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                                     : ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         *error = cannotOpen(path, errno);
         return nullptr;
@@ -137,13 +138,11 @@ int64_t InputStream::seek(int64_t offset, int whence) {
         return target;
     }
     // A stream moves back only into the kept bytes, and forward by reading.
-    const bool intoRecord = static_cast<size_t>(target) <= mRecorded.size() &&
-                            mRecorded.size() == static_cast<size_t>(mConsumed);
-    if (intoRecord || target == mConsumed) {
+    if (target <= mConsumed) {
+        if (!canReadFrom(static_cast<uint64_t>(target))) return AVERROR(ESPIPE);
         mPosition = target;
         return target;
     }
-    if (target < mConsumed) return AVERROR(ESPIPE);
     uint8_t skipped[4096];
     while (mConsumed < target) {
         const size_t step = static_cast<size_t>(
@@ -153,6 +152,12 @@ int64_t InputStream::seek(int64_t offset, int whence) {
     }
     mPosition = target;
     return target;
+}
+
+bool InputStream::canReadFrom(uint64_t offset) const {
+    const uint64_t consumed = static_cast<uint64_t>(mConsumed);
+    return mSeekable || offset >= consumed ||
+           (mRecorded.size() == consumed && offset <= mRecorded.size());
 }
 
 size_t InputStream::readAt(uint64_t offset, uint8_t* out, size_t size) {

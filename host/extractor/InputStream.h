@@ -23,6 +23,9 @@ public:
     // the host reads itself lies well within them in real files.
     static constexpr size_t kRecordedBytes = 1 << 20;
 
+    // The path that names standard input.
+    static constexpr char kStandardInput[] = "-";
+
     // Null with a one-line reason in *error when `path` cannot be opened for
     // reading or is a directory.
     static std::unique_ptr<InputStream> open(const char* path, std::string* error);
@@ -35,6 +38,10 @@ public:
     // many it copied: fewer at the end of the input, and none beyond what an
     // input that cannot seek has kept.
     size_t readAt(uint64_t offset, uint8_t* out, size_t size);
+    // True when libavformat can still read from `offset`: always in input
+    // that can seek; otherwise ahead of what was read, or within the kept
+    // bytes while they are all that was read.
+    bool canReadFrom(uint64_t offset) const;
 
 private:
     InputStream(int fd, bool seekable);

@@ -11,6 +11,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 
+#include "LateIndex.h"
 #include "TrackChoice.h"
 #include "framework/Log.h"
 
@@ -116,6 +117,11 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     const int index = chooseTrack(*format, found, streamIndex, path, error);
     if (index < 0) return nullptr;
     AVStream* stream = format->streams[index];
+    const std::string lateIndex = lateIndexRefusal(path, *format, *stream, *input);
+    if (!lateIndex.empty()) {
+        *error = lateIndex;
+        return nullptr;
+    }
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
     }

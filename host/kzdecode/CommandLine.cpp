@@ -93,8 +93,8 @@ bool takeChoice(const char* option, const char* value, const Choice<T> (&choices
 }
 
 bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
-    static const Choice<CommandLine::OutputKind> kKinds[] = {
-        {"wav", CommandLine::OutputKind::kWav}, {"raw", CommandLine::OutputKind::kRaw}};
+    static const Choice<OutputKind> kKinds[] = {
+        {"wav", OutputKind::kWav}, {"raw", OutputKind::kRaw}};
     return takeChoice("-f", value, kKinds, &line->outputKind, error);
 }
 

@@ -8,11 +8,13 @@
 
 namespace kzdecode {
 
+// What -f asks the output to be.
+enum class OutputKind { kWav, kRaw };
+
 // Everything the command line asks for.
 struct CommandLine {
     std::vector<std::string> inputs;  // one or more INPUT arguments ("-" is standard input)
     std::string output;               // empty: decode without writing; "-" is standard output
-    enum class OutputKind { kWav, kRaw };
     OutputKind outputKind = OutputKind::kWav;  // -f
     std::string decoder;                       // empty: the name the track's codec implies
     bool seek = false;

@@ -6,11 +6,11 @@
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
 #include "OutputFile.h"
+#include "PcmWriter.h"
 #include "Report.h"
 #include "TrackExtractor.h"
 #include "TrackTap.h"
 #include "Verdict.h"
-#include "WavWriter.h"
 
 namespace kzdecode {
 
@@ -35,12 +35,16 @@ std::string refusalReason(const std::string& name) {
 // bytes land and whether they replace the target, the writer what they are.
 class Output {
 public:
-    bool open(const std::string& target, std::string* error) {
+    bool open(const std::string& target, const PcmWriterSettings& settings, std::string* error) {
         if (target.empty()) return true;
         mWanted = true;
-        return mFile.prepare(target, error) && mWriter.open(mFile.writePath(), error);
+        if (!mFile.prepare(target, error)) return false;
+        const int fd = mFile.openForWriting(error);
+        if (fd < 0) return false;
+        mWriter.open(fd, mFile.displayName(), settings);
+        return true;
     }
-    WavWriter* writer() { return mWanted ? &mWriter : nullptr; }
+    PcmWriter* writer() { return mWanted ? &mWriter : nullptr; }
     // Completes the file and puts it in place; on failure nothing replaces
     // the target.
     bool keep(std::string* error) {
@@ -55,8 +59,20 @@ public:
 private:
     bool mWanted = false;
     OutputFile mFile;
-    WavWriter mWriter;
+    PcmWriter mWriter;
 };
+
+// Only the AAC decoder's FAAD2 path hands out more than two channels, in
+// that library's order.
+PcmWriterSettings writerSettings(const CommandLine& line, const std::string& decoder,
+                                 const TrackFacts& facts, int64_t durationUs) {
+    PcmWriterSettings settings;
+    settings.kind = line.outputKind;
+    settings.origin.aacLibraryOrder = decoder == "AAC" && facts.hasAacConfig;
+    settings.origin.channelConfiguration = facts.channelConfiguration;
+    settings.durationUs = durationUs;
+    return settings;
+}
 
 struct Decoder {
     std::string name;
@@ -99,7 +115,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
         refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(), input);
     if (!unfit.empty()) return failed(unfit);
     int64_t durationUs = 0;
-    track->getFormat()->findInt64(android::kKeyDuration, &durationUs);
+    const bool durationKnown = track->getFormat()->findInt64(android::kKeyDuration, &durationUs);
 
     sp<TrackTap> tap = new TrackTap(track);
     decoder.source = factory(tap, decoder.name.c_str());
@@ -107,13 +123,15 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     const char* component = "";
     decoder.source->getFormat()->findCString(android::kKeyDecoderComponent, &component);
     decoder.component = component;
-    const std::string known =
-        knownFailure(decoder.name, gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
-                                                    decoder.source->getFormat().get()));
+    const TrackFacts before = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
+                                               decoder.source->getFormat().get());
+    const std::string known = knownFailure(decoder.name, before);
     if (!known.empty()) return failed(known);
 
     Output output;
-    if (!output.open(line.output, &error)) return failed(error);
+    const PcmWriterSettings settings =
+        writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
+    if (!output.open(line.output, settings, &error)) return failed(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
             .run();

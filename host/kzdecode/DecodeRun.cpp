@@ -36,7 +36,7 @@ int64_t progressEndUs(const CommandLine& line, int64_t durationUs) {
 
 }  // namespace
 
-DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, WavWriter* writer,
+DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, PcmWriter* writer,
                      int64_t durationUs, bool durationEstimated)
     : mLine(line),
       mDecoder(decoder),
@@ -71,11 +71,7 @@ void DecodeRun::readAll() {
     if (mLine.seek) seek.setSeekTo(llround(mLine.seekSeconds * 1e6));
     const MediaSource::ReadOptions* options = mLine.seek ? &seek : nullptr;
     for (;;) {
-        if (const int signal = pendingInterruption()) {
-            mOutcome.end = RunOutcome::End::kInterrupted;
-            mOutcome.signal = signal;
-            return;
-        }
+        if (stoppedBySignal()) return;
         MediaBuffer* buffer = nullptr;
         const status_t err = mDecoder->read(&buffer, options);
         options = nullptr;
@@ -131,8 +127,19 @@ bool DecodeRun::take(MediaBuffer* buffer) {
         if (frames > 0 && timeUs >= 0 && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
     }
     mProgress.update(timeUs);
-    if (!ok) mOutcome.end = RunOutcome::End::kOutputFailed;
-    return ok && !mLimitReached;
+    if (ok) return !mLimitReached;
+    // A write that fails because the reader of a pipe went away, or that a
+    // signal broke off, is the signal's doing.
+    if (!stoppedBySignal()) mOutcome.end = RunOutcome::End::kOutputFailed;
+    return false;
+}
+
+bool DecodeRun::stoppedBySignal() {
+    const int signal = pendingInterruption();
+    if (signal == 0) return false;
+    mOutcome.end = RunOutcome::End::kInterrupted;
+    mOutcome.signal = signal;
+    return true;
 }
 
 bool DecodeRun::formatChanged() {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "PcmWriter.h"
 #include "Progress.h"
-#include "WavWriter.h"
 #include "framework/MediaSource.h"
 
 namespace kzdecode {
@@ -42,7 +42,7 @@ struct RunOutcome {
 class DecodeRun {
 public:
     DecodeRun(const CommandLine& line, const android::sp<android::MediaSource>& decoder,
-              WavWriter* writer, int64_t durationUs, bool durationEstimated);
+              PcmWriter* writer, int64_t durationUs, bool durationEstimated);
     ~DecodeRun();
 
     RunOutcome run();
@@ -55,6 +55,8 @@ private:
     void readAll();
     bool take(android::MediaBuffer* buffer);
     bool formatChanged();
+    // True, with the outcome set, when a signal asked kzdecode to stop.
+    bool stoppedBySignal();
     void stopDecoder();
     // The bytes of a buffer of `bytes` that -t lets through; sets
     // mLimitReached when they are the last.
@@ -62,7 +64,7 @@ private:
 
     const CommandLine& mLine;
     android::sp<android::MediaSource> mDecoder;
-    WavWriter* mWriter;
+    PcmWriter* mWriter;
     Progress mProgress;
     bool mStarted;
     RunOutcome mOutcome;

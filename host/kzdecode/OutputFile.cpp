@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Interruption.h"
+#include "OwnOutput.h"
 
 namespace kzdecode {
 
@@ -28,6 +29,8 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char kStandardStream[] = "-";
+
 std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,6 +45,11 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
     mPlace = target;
     mode_t mode = newFileMode();
     struct stat info;
+    if (target == kStandardStream) {
+        mWritePath = target;
+        mTemporary = false;
+        return true;
+    }
     if (stat(target.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
             mWritePath = target;
@@ -71,6 +79,18 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
     return true;
 }
 
+int OutputFile::openForWriting(std::string* error) {
+    const int fd = mWritePath == kStandardStream
+                       ? fcntl(audioOutput(), F_DUPFD_CLOEXEC, 0)
+                       : ::open(mWritePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) *error = "cannot create " + displayName() + ": " + strerror(errno);
+    return fd;
+}
+
+std::string OutputFile::displayName() const {
+    return mTarget == kStandardStream ? "standard output" : mTarget;
+}
+
 bool OutputFile::keep(std::string* error) {
     if (!mTemporary) return true;
     if (rename(mWritePath.c_str(), mPlace.c_str()) != 0) {
@@ -92,19 +112,35 @@ void OutputFile::discard() {
     mForcedExitNote = -1;
 }
 
+namespace {
+
+// The file a path names; "-" names the standard stream `standard`.
+bool statOf(const std::string& path, int standard, struct stat* info) {
+    return path == kStandardStream ? fstat(standard, info) == 0 : stat(path.c_str(), info) == 0;
+}
+
+// Both files exist and are one, unless the second is a device: devices
+// such as /dev/null take any number of writers.
+bool sameFile(const std::string& first, int firstStandard, const std::string& second) {
+    struct stat one;
+    struct stat other;
+    if (!statOf(first, firstStandard, &one) || !statOf(second, STDOUT_FILENO, &other)) {
+        return false;
+    }
+    if (S_ISCHR(other.st_mode)) return false;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+}  // namespace
+
 bool isSameFile(const std::string& input, const std::string& output) {
-    struct stat in;
-    struct stat out;
-    if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return false;
-    // Devices such as /dev/null take any number of writers.
-    if (S_ISCHR(out.st_mode)) return false;
-    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return sameFile(input, STDIN_FILENO, output);
 }
 
 bool isSameTarget(const std::string& first, const std::string& second) {
     struct stat info;
-    if (first == second && stat(first.c_str(), &info) != 0) return true;
-    return isSameFile(first, second);
+    if (first == second && !statOf(first, STDOUT_FILENO, &info)) return true;
+    return sameFile(first, STDOUT_FILENO, second);
 }
 
 }  // namespace kzdecode

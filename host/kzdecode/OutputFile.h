@@ -8,8 +8,9 @@ namespace kzdecode {
 // temporary name beside its target (beside the file a symbolic link points
 // at) and renamed into place only when it is kept, so that a decode that
 // fails before any audio leaves an existing file as it was. A target that
-// is not a regular file (/dev/null, a terminal) is written in place.
-// Independent of the file's format: the writer only gets writePath().
+// is not a regular file (/dev/null, a terminal) is written in place, and
+// so is "-", standard output. Independent of the file's format: the writer
+// only gets the descriptor openForWriting() gives.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -19,6 +20,10 @@ public:
     // False with a one-line reason when nothing can be created there.
     bool prepare(const std::string& target, std::string* error);
     const std::string& writePath() const { return mWritePath; }
+    // A descriptor the writer owns; -1 with a one-line reason.
+    int openForWriting(std::string* error);
+    // What messages call the output.
+    std::string displayName() const;
 
     // Puts the written file in the target's place.
     bool keep(std::string* error);
@@ -37,7 +42,8 @@ private:
 };
 
 // True when `output` exists and is the file `input` names, whichever path
-// (symbolic or hard link) leads there: same device and inode.
+// (symbolic or hard link) leads there: same device and inode. "-" is
+// standard input as the input, standard output as the output.
 bool isSameFile(const std::string& input, const std::string& output);
 // True when two outputs would land in one file: one existing file (other
 // than a device), or the same path of a file yet to be made.

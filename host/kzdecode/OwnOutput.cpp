@@ -7,11 +7,25 @@ namespace kzdecode {
 
 namespace {
 FILE* gOwnOutput = nullptr;
-}
+int gAudioOutput = -1;
 
-void separateOwnOutput(bool showPluginOutput) {
-    if (showPluginOutput) return;
+// Points the process's standard output at `target` (a descriptor).
+void redirectStdout(int target) {
+    dup2(target, STDOUT_FILENO);
+    close(target);
+}
+}  // namespace
+
+void separateOwnOutput(bool showPluginOutput, bool audioOnStdout) {
     fflush(stdout);
+    if (audioOnStdout) {
+        gAudioOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        gOwnOutput = stderr;
+        const int shown = showPluginOutput ? dup(STDERR_FILENO) : open("/dev/null", O_WRONLY);
+        if (shown >= 0) redirectStdout(shown);
+        return;
+    }
+    if (showPluginOutput) return;
     const int own = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
     if (own < 0 || null < 0) {
@@ -25,11 +39,12 @@ void separateOwnOutput(bool showPluginOutput) {
         close(null);
         return;
     }
-    dup2(null, STDOUT_FILENO);
-    close(null);
+    redirectStdout(null);
     gOwnOutput = stream;
 }
 
 FILE* ownOutput() { return gOwnOutput ? gOwnOutput : stdout; }
+
+int audioOutput() { return gAudioOutput; }
 
 }  // namespace kzdecode

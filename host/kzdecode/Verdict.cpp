@@ -50,9 +50,10 @@ std::string refusal(const RunContext& context, const RunOutcome& outcome) {
 Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
     std::string message = std::string("interrupted by ") + signalName(outcome.signal) + " after " +
                           decodedSeconds(outcome) + " of audio";
-    if (!context.line.output.empty() && outcome.frames > 0) {
-        message += "; " + context.line.output + " holds it";
-    }
+    // Standard output has passed the audio on already.
+    const std::string& output = context.line.output;
+    if (!output.empty() && output != "-" && outcome.frames > 0)
+        message += "; " + output + " holds it";
     Verdict verdict = failure(message, true);
     verdict.exitStatus = 128 + outcome.signal;
     return verdict;

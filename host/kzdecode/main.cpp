@@ -62,7 +62,7 @@ int run(int argc, char** argv) {
         printError(error);
         return kExitFailure;
     }
-    separateOwnOutput(line.verbosity >= 2);
+    separateOwnOutput(line.verbosity >= 2, line.output == "-");
     kzhost::TrackExtractor::setDemuxerVerbosity(line.verbosity);
     for (const auto& property : line.properties) {
         kzprop::set(property.first.c_str(), property.second.c_str());

@@ -17,6 +17,18 @@ inline Bytes fileBytes(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A whole file as one string, and a little-endian 32-bit field in one.
+inline std::string fileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline uint32_t le32At(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
 // Writes the first `size` bytes of `bytes` (all of them by default).
 inline void writeBytes(const std::string& path, const Bytes& bytes, size_t size = SIZE_MAX) {
     std::ofstream(path, std::ios::binary)

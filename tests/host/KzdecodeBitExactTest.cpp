@@ -41,6 +41,10 @@ TEST_P(KzdecodeBitExact, MatchesFfmpegSampleForSample) {
     ASSERT_TRUE(kztest::readWav16(output, &decoded, &error)) << error;
     EXPECT_EQ(decoded.channels, recipe.channels);
     EXPECT_EQ(decoded.sampleRate, recipe.sampleRate);
+    // More than two channels name their speakers: the first ones, in order.
+    const bool extensible = recipe.channels > 2;
+    EXPECT_EQ(decoded.formatTag, extensible ? 0xFFFE : 1);
+    EXPECT_EQ(decoded.channelMask, extensible ? (1u << recipe.channels) - 1 : 0u);
 
     std::vector<int16_t> reference;
     ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error)) << error;

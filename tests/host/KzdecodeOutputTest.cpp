@@ -178,7 +178,7 @@ public:
     std::string firstLine() {
         std::string line;
         char c;
-        while (read(mOut, &c, 1) == 1) {
+        while (::read(mOut, &c, 1) == 1) {
             line += c;
             if (c == '\n') break;
         }
@@ -191,10 +191,23 @@ public:
         mOut = -1;
     }
 
-    // Drains stdout, then waits: the exit status, 128 + n after signal n.
-    int finish() {
+    // Reads `count` bytes, fewer at the end.
+    std::string read(size_t count) {
+        std::string bytes(count, '\0');
+        size_t done = 0;
+        ssize_t got;
+        while (done < count && (got = ::read(mOut, &bytes[done], count - done)) > 0) done += got;
+        bytes.resize(done);
+        return bytes;
+    }
+
+    // Drains stdout (into *rest when given), then waits: the exit status,
+    // 128 + n after signal n.
+    int finish(std::string* rest = nullptr) {
         char buffer[4096];
-        while (mOut >= 0 && read(mOut, buffer, sizeof(buffer)) > 0) {
+        ssize_t got;
+        while (mOut >= 0 && (got = ::read(mOut, buffer, sizeof(buffer))) > 0) {
+            if (rest) rest->append(buffer, got);
         }
         int status = 0;
         waitpid(mPid, &status, 0);
@@ -207,6 +220,13 @@ private:
     int mOut = -1;
     bool mReaped = false;
 };
+
+// Long enough that its trace or its audio overfills a pipe: kzdecode cannot
+// finish before a signal comes.
+std::string longInput(const TempDir& dir, std::string* error) {
+    return kzdecode_test::makeWithFfmpeg(
+        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, error);
+}
 
 struct SignalCase {
     const char* name;
@@ -222,10 +242,7 @@ TEST_P(KzdecodeInterrupted, LeavesACompleteFileOfWhatWasDecoded) {
     KZ_SKIP_WITHOUT_TOOL("ffmpeg");
     TempDir dir;
     std::string error;
-    // Long enough that its trace overfills the pipe: kzdecode cannot finish
-    // before the signal comes.
-    const std::string input = kzdecode_test::makeWithFfmpeg(
-        dir, "long.wav", {"-f", "lavfi", "-i", "sine=d=1500:r=8000", "-c:a", "pcm_u8"}, &error);
+    const std::string input = longInput(dir, &error);
     ASSERT_FALSE(input.empty()) << error;
     const std::string output = dir.file("out.wav");
     RunningKzdecode running({input, "-o", output, "--trace", "-q"}, dir.file("err.txt"));
@@ -264,5 +281,36 @@ INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeInterrupted, testing::ValuesIn(kSigna
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// With the audio on standard output, a signal ends the stream whole: what
+// was decoded reaches the reader, header first.
+TEST(KzdecodeInterruptedStream, EndsTheStreamWithWhatWasDecoded) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    std::string error;
+    const std::string input = longInput(dir, &error);
+    ASSERT_FALSE(input.empty()) << error;
+    RunningKzdecode running({input, "-o", "-", "-q"}, dir.file("err.txt"));
+    ASSERT_TRUE(running.started());
+    std::string stream = running.read(1 << 16);
+    ASSERT_EQ(stream.size(), 1u << 16);
+    running.signal(SIGINT);
+    EXPECT_EQ(running.finish(&stream), 130);
+
+    const std::string err = contentOf(dir.file("err.txt"));
+    EXPECT_EQ(err.rfind("kzdecode: interrupted by SIGINT after ", 0), 0u) << err;
+    EXPECT_EQ(err.find("holds it"), std::string::npos) << err;
+    ASSERT_EQ(stream.compare(36, 4, "data"), 0);
+    const std::string copy = dir.file("copy.wav");
+    writeFile(copy, stream);
+    std::vector<int16_t> decoded;
+    ASSERT_TRUE(kztest::ffmpegDecode(copy, {}, &decoded, &error)) << error;
+    EXPECT_EQ(decoded.size() * 2, stream.size() - 44) << "whole samples, none lost";
+    EXPECT_LT(decoded.size(), 1500u * 8000);
+    std::vector<int16_t> reference;
+    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error)) << error;
+    reference.resize(decoded.size());
+    EXPECT_EQ(decoded, reference) << "the stream holds the track's first samples";
+}
 
 }  // namespace

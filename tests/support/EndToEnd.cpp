@@ -150,9 +150,16 @@ bool readWav16(const std::string& path, WavData* wav, std::string* error) {
             wav->channels = le16(chunk + 10);
             wav->sampleRate = static_cast<int>(le32(chunk + 12));
             wav->bitsPerSample = le16(chunk + 22);
+            // WAVE_FORMAT_EXTENSIBLE: the mask, and the subformat's tag.
+            if (wav->formatTag == 0xFFFE && size >= 40 && available >= 40) {
+                wav->channelMask = le32(chunk + 28);
+                wav->subformatTag = le16(chunk + 32);
+            }
             haveFormat = true;
         } else if (memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat || wav->formatTag != 1 || wav->bitsPerSample != 16) {
+            const bool pcm =
+                wav->formatTag == 1 || (wav->formatTag == 0xFFFE && wav->subformatTag == 1);
+            if (!haveFormat || !pcm || wav->bitsPerSample != 16) {
                 *error = path + " is not 16-bit PCM";
                 return false;
             }

@@ -59,9 +59,12 @@ inline CommandResult runKzdecode(const std::vector<std::string>& args) {
 #endif
 
 // A WAV file's format and its samples as 16-bit values (PCM files with 16
-// bits per sample only; anything else fails with a reason).
+// bits per sample only, plain or WAVE_FORMAT_EXTENSIBLE; anything else
+// fails with a reason).
 struct WavData {
     int formatTag = 0;
+    int subformatTag = 0;      // extensible only
+    uint32_t channelMask = 0;  // extensible only
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;

@@ -1,0 +1,176 @@
+#include "SndfileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kzdecode {
+
+namespace {
+
+constexpr size_t kBufferBytes = 1 << 20;
+
+// Where a seek lands, or -1 for one before the start.
+int64_t seekTarget(int64_t offset, int whence, int64_t position, int64_t length) {
+    const int64_t base = whence == SEEK_CUR ? position : (whence == SEEK_END ? length : 0);
+    const int64_t target = base + offset;
+    return target < 0 ? -1 : target;
+}
+
+// libsndfile comes back to the start of a file to complete its header: it
+// may do so only in a regular file that it writes from the start.
+bool repositions(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) == 0 && lseek(fd, 0, SEEK_CUR) == 0;
+}
+
+}  // namespace
+
+FdSink::FdSink(int fd, const std::string& name)
+    : mFd(fd),
+      mName(name),
+      mSeekable(repositions(fd)),
+      mIo{lengthOf, seekTo, readInto, writeFrom, positionOf},
+      mBuffer(kBufferBytes) {}
+
+FdSink::~FdSink() {
+    if (mFd >= 0) ::close(mFd);
+}
+
+sf_count_t FdSink::lengthOf(void* sink) { return static_cast<FdSink*>(sink)->mLength; }
+
+sf_count_t FdSink::seekTo(sf_count_t offset, int whence, void* sink) {
+    FdSink* self = static_cast<FdSink*>(sink);
+    const int64_t target = seekTarget(offset, whence, self->mPosition, self->mLength);
+    // A stream cannot go back: only a seek to where it stands succeeds.
+    if (target < 0 || (!self->mSeekable && target != self->mPosition)) return -1;
+    self->mPosition = target;
+    return target;
+}
+
+sf_count_t FdSink::readInto(void*, sf_count_t, void*) { return 0; }
+
+sf_count_t FdSink::writeFrom(const void* bytes, sf_count_t count, void* sink) {
+    if (count <= 0) return 0;
+    return static_cast<FdSink*>(sink)->write(static_cast<const uint8_t*>(bytes),
+                                             static_cast<size_t>(count));
+}
+
+sf_count_t FdSink::positionOf(void* sink) { return static_cast<FdSink*>(sink)->mPosition; }
+
+sf_count_t FdSink::write(const uint8_t* bytes, size_t count) {
+    if (!mFailure.empty()) return 0;
+    if (mPosition < static_cast<int64_t>(kStartBytes)) {
+        const size_t at = static_cast<size_t>(mPosition);
+        const size_t end = std::min(kStartBytes, at + count);
+        if (mStart.size() < end) mStart.resize(end);
+        memcpy(mStart.data() + at, bytes, end - at);
+    }
+    const bool follows = mBuffered > 0 && mBufferAt + static_cast<int64_t>(mBuffered) == mPosition;
+    if (!follows || mBuffered + count > mBuffer.size()) {
+        if (!flush()) return 0;
+        mBufferAt = mPosition;
+    }
+    if (count >= mBuffer.size()) {
+        if (!writeAt(mPosition, bytes, count)) return 0;
+    } else {
+        memcpy(mBuffer.data() + mBuffered, bytes, count);
+        mBuffered += count;
+    }
+    mPosition += static_cast<int64_t>(count);
+    mLength = std::max(mLength, mPosition);
+    return static_cast<sf_count_t>(count);
+}
+
+bool FdSink::flush() {
+    const size_t pending = mBuffered;
+    mBuffered = 0;
+    return pending == 0 || writeAt(mBufferAt, mBuffer.data(), pending);
+}
+
+bool FdSink::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
+    if (!mSeekable && offset != mStreamed) return fail(ESPIPE);
+    while (count > 0) {
+        const ssize_t written =
+            mSeekable ? pwrite(mFd, bytes, count, offset) : ::write(mFd, bytes, count);
+        // A signal breaks a write blocked on a full pipe. The decode stops
+        // after this buffer when it asks to, but what was decoded still goes
+        // to the reader: a stream ends whole.
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return fail(written < 0 ? errno : EIO);
+        bytes += written;
+        count -= static_cast<size_t>(written);
+        offset += written;
+    }
+    if (!mSeekable) mStreamed = offset;
+    return true;
+}
+
+bool FdSink::fail(int err) {
+    if (mFailure.empty()) mFailure = "cannot write " + mName + ": " + strerror(err);
+    return false;
+}
+
+bool FdSink::writeAhead(const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(mFd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return fail(written < 0 ? errno : EIO);
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool FdSink::overwriteStart(const std::vector<uint8_t>& bytes) {
+    return mSeekable && flush() && writeAt(0, bytes.data(), bytes.size());
+}
+
+bool FdSink::close(std::string* error) {
+    flush();
+    if (mFd >= 0 && ::close(mFd) != 0) fail(errno);
+    mFd = -1;
+    if (mFailure.empty()) return true;
+    *error = mFailure;
+    return false;
+}
+
+MemorySink::MemorySink() : mIo{lengthOf, seekTo, readInto, writeFrom, positionOf} {}
+
+sf_count_t MemorySink::lengthOf(void* sink) {
+    return static_cast<sf_count_t>(static_cast<MemorySink*>(sink)->mBytes.size());
+}
+
+sf_count_t MemorySink::seekTo(sf_count_t offset, int whence, void* sink) {
+    MemorySink* self = static_cast<MemorySink*>(sink);
+    const int64_t target = seekTarget(offset, whence, static_cast<int64_t>(self->mPosition),
+                                      static_cast<int64_t>(self->mBytes.size()));
+    if (target < 0) return -1;
+    self->mPosition = static_cast<size_t>(target);
+    return target;
+}
+
+sf_count_t MemorySink::readInto(void*, sf_count_t, void*) { return 0; }
+
+sf_count_t MemorySink::writeFrom(const void* bytes, sf_count_t count, void* sink) {
+    MemorySink* self = static_cast<MemorySink*>(sink);
+    if (count <= 0) return 0;
+    const size_t end = self->mPosition + static_cast<size_t>(count);
+    if (end > self->mBytes.size()) self->mBytes.resize(end);
+    memcpy(self->mBytes.data() + self->mPosition, bytes, static_cast<size_t>(count));
+    self->mPosition = end;
+    return count;
+}
+
+sf_count_t MemorySink::positionOf(void* sink) {
+    return static_cast<sf_count_t>(static_cast<MemorySink*>(sink)->mPosition);
+}
+
+}  // namespace kzdecode

@@ -1,0 +1,211 @@
+// kzdecode in a pipeline: the audio on standard output as a streaming WAV
+// or raw samples, its own lines kept out of the audio, the end of a reader
+// that goes away, standard input as the input, and an MP4 whose index comes
+// too late for a pipe.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "EndToEnd.h"
+#include "FileBytes.h"
+#include "KzdecodeFixtures.h"
+
+namespace {
+
+using kzhost_test::fileContent;
+using kzhost_test::le32At;
+using kztest::CommandResult;
+using kztest::TempDir;
+
+// bash -c SCRIPT with kzdecode's command as "$@" after the named values
+// $1..$n: kzdecode runs in a real pipeline.
+CommandResult inPipeline(const std::string& script, const std::vector<std::string>& values,
+                         const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"bash", "-c", script, "bash"};
+    argv.insert(argv.end(), values.begin(), values.end());
+    const std::vector<std::string> command =
+        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return kztest::runCommand(argv);
+}
+
+// The samples of a WAV file's data chunk, wherever it starts.
+std::string dataOf(const std::string& wav) {
+    const size_t at = wav.find("data");
+    return at == std::string::npos ? "" : wav.substr(at + 8);
+}
+
+class KzdecodePipe : public testing::Test {
+protected:
+    void SetUp() override {
+        KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+        std::string error;
+        mWav = kzdecode_test::makeWithFfmpeg(
+            mDir, "in.wav", {"-f", "lavfi", "-i", "sine=d=2", "-ac", "2", "-c:a", "pcm_s16le"},
+            &error);
+        ASSERT_FALSE(mWav.empty()) << error;
+    }
+
+    TempDir mDir;
+    std::string mWav;
+};
+
+TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) {
+    const std::string file = mDir.file("file.wav");
+    ASSERT_EQ(kztest::runKzdecode({mWav, "-o", file, "-q"}).exitCode, 0);
+    const CommandResult run = kztest::runKzdecode({mWav, "-o", "-", "--trace", "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GT(run.out.size(), 44u);
+    EXPECT_EQ(run.out.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(le32At(run.out, 4), 0xFFFFFFFFu) << "the RIFF size says: to the end";
+    EXPECT_EQ(run.out.compare(36, 4, "data"), 0);
+    EXPECT_EQ(le32At(run.out, 40), 0xFFFFFFFFu) << "the data size says: to the end";
+    EXPECT_EQ(run.out.substr(0, 4) + run.out.substr(8, 32),
+              fileContent(file).substr(0, 4) + fileContent(file).substr(8, 32))
+        << "the format is the file's";
+    EXPECT_EQ(dataOf(run.out), dataOf(fileContent(file)));
+    const std::vector<kztest::TraceLine> trace = kztest::parseTrace(run.err);
+    ASSERT_FALSE(trace.empty()) << run.err;
+    EXPECT_EQ(trace.front().timeUs, 0);
+}
+
+// Raw is what ffmpeg -f s16le writes, to a file or to standard output.
+TEST_F(KzdecodePipe, RawIsInterleavedLittleEndianSamples) {
+    std::vector<int16_t> reference;
+    std::string error;
+    ASSERT_TRUE(kztest::ffmpegDecode(mWav, {}, &reference, &error)) << error;
+    const std::string expected(reinterpret_cast<const char*>(reference.data()),
+                               reference.size() * 2);
+    const CommandResult piped = kztest::runKzdecode({mWav, "-o", "-", "-f", "raw", "-q"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, expected);
+    const std::string file = mDir.file("out.raw");
+    const CommandResult written = kztest::runKzdecode({mWav, "-f", "raw", "-o", file, "-q"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(fileContent(file), expected);
+
+    const CommandResult wrong = kztest::runKzdecode({mWav, "-f", "flac", "-o", file});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_EQ(wrong.err, "kzdecode: -f wants wav or raw, not 'flac'\n");
+}
+
+// The WMA layers trace every decoding step on the process's standard
+// output; shown (-vv), it must not break into the audio there.
+TEST_F(KzdecodePipe, TheCodecLayersTraceStaysOutOfTheAudio) {
+    std::string error;
+    const std::string wma = kzdecode_test::makeWithFfmpeg(
+        mDir, "in.wma", {"-f", "lavfi", "-i", "sine=d=2", "-c:a", "wmav2"}, &error);
+    ASSERT_FALSE(wma.empty()) << error;
+    const std::string file = mDir.file("file.wav");
+    ASSERT_EQ(kztest::runKzdecode({wma, "-o", file, "-q"}).exitCode, 0);
+    const CommandResult run = kztest::runKzdecode({wma, "-o", "-", "-vv", "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(dataOf(run.out), dataOf(fileContent(file)));
+    EXPECT_NE(run.err.find("audecState"), std::string::npos) << "the trace went to stderr";
+}
+
+TEST_F(KzdecodePipe, AReaderThatGoesAwayEndsTheDecodeWith141) {
+    std::string error;
+    const std::string longWav = kzdecode_test::makeWithFfmpeg(
+        mDir, "long.wav", {"-f", "lavfi", "-i", "sine=d=120", "-ac", "2", "-c:a", "pcm_s16le"},
+        &error);
+    ASSERT_FALSE(longWav.empty()) << error;
+    const CommandResult run =
+        inPipeline(R"("$@" | head -c 1000 > /dev/null; exit ${PIPESTATUS[0]})", {},
+                   {longWav, "-o", "-", "-q"});
+    EXPECT_EQ(run.exitCode, 141) << run.err;
+    EXPECT_EQ(run.err, "kzdecode: cannot write standard output: Broken pipe\n");
+}
+
+struct StdinCase {
+    const char* name;
+    std::vector<std::string> recipe;  // ffmpeg's arguments for the input
+    const char* extension;
+};
+
+void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.name; }
+
+class KzdecodeStdin : public testing::TestWithParam<StdinCase> {};
+
+// Through a pipe, each container that allows it decodes to the samples of
+// the same file named, for MP4 while its index comes first.
+TEST_P(KzdecodeStdin, DecodesAsTheNamedFileDoes) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    std::string error;
+    const std::string input = kzdecode_test::makeWithFfmpeg(
+        dir, std::string("in.") + GetParam().extension, GetParam().recipe, &error);
+    ASSERT_FALSE(input.empty()) << error;
+    const std::string named = dir.file("named.wav");
+    ASSERT_EQ(kztest::runKzdecode({input, "-o", named, "-q"}).exitCode, 0);
+    const std::string piped = dir.file("piped.wav");
+    const CommandResult run =
+        inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {input}, {"-", "-o", piped, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string samples = dataOf(fileContent(named));
+    EXPECT_GT(samples.size(), 0u);
+    EXPECT_EQ(dataOf(fileContent(piped)), samples);
+}
+
+const std::vector<std::string> kTone = {"-f", "lavfi", "-i", "sine=d=3", "-ac", "2"};
+
+std::vector<std::string> tone(const std::vector<std::string>& codec) {
+    std::vector<std::string> args = kTone;
+    args.insert(args.end(), codec.begin(), codec.end());
+    return args;
+}
+
+const StdinCase kStdinCases[] = {
+    {"Wav", tone({"-c:a", "pcm_s16le"}), "wav"},
+    {"ImaAdpcm", tone({"-c:a", "adpcm_ima_wav"}), "wav"},
+    {"Adts", tone({"-c:a", "aac"}), "aac"},
+    {"Asf", tone({"-c:a", "wmav2"}), "wma"},
+    // Larger than the bytes a pipe's input keeps from its start.
+    {"Mp4WithItsIndexFirst",
+     {"-f", "lavfi", "-i", "anoisesrc=d=100", "-c:a", "aac", "-b:a", "128k", "-movflags",
+      "+faststart"},
+     "m4a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeStdin, testing::ValuesIn(kStdinCases),
+                         [](const testing::TestParamInfo<StdinCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
+    std::string error;
+    const std::string late = kzdecode_test::makeWithFfmpeg(
+        mDir, "late.m4a", {"-f", "lavfi", "-i", "anoisesrc=d=100", "-c:a", "aac", "-b:a", "128k"},
+        &error);
+    ASSERT_FALSE(late.empty()) << error;
+    const std::string out = mDir.file("out.wav");
+    const CommandResult run =
+        inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {late}, {"-", "-o", out, "-q"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "kzdecode: - is an MP4 whose index (moov) comes after its audio, and input that "
+              "cannot seek cannot go back to the audio once the index is read; name the file "
+              "itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
+              "+faststart OUT.m4a)\n");
+    EXPECT_EQ(kztest::runKzdecode({late, "-o", out, "-q"}).exitCode, 0) << "by name it decodes";
+}
+
+// Standard input or output that is the other file is refused as a named
+// one is.
+TEST_F(KzdecodePipe, StandardStreamsAreNeverTheOtherFile) {
+    const std::string original = fileContent(mWav);
+    const CommandResult in =
+        inPipeline(R"(f=$1; shift; "$@" < "$f")", {mWav}, {"-", "-o", mWav, "-q"});
+    EXPECT_EQ(in.exitCode, 1);
+    EXPECT_EQ(in.err, "kzdecode: the output " + mWav + " is the input file; name another output\n");
+    const CommandResult out =
+        inPipeline(R"(f=$1; shift; "$@" >> "$f")", {mWav}, {mWav, "-o", "-", "-q"});
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.err, "kzdecode: the output - is the input file; name another output\n");
+    EXPECT_EQ(fileContent(mWav), original);
+}
+
+}  // namespace
