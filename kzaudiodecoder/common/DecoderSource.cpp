@@ -73,22 +73,10 @@ int64_t DecoderSource::takeSeekRequest(const ReadOptions* options) {
     return seekTimeUs;
 }
 
-status_t DecoderSource::readInput(const ReadOptions* options) {
-    status_t err = mSource->read(&mInputBuffer, options);
-    if (err != OK) mInputBuffer = nullptr;
-    return err;
-}
-
 bool DecoderSource::inputTime(int64_t seekTimeUs, int64_t* timeUs) const {
     if (mInputBuffer->meta_data()->findInt64(kKeyTime, timeUs)) return true;
     CHECK_AT_SITE(mSites.untimedBufferWhileSeeking, seekTimeUs < 0);
     return false;
-}
-
-void DecoderSource::releaseInput() {
-    if (mInputBuffer == nullptr) return;
-    mInputBuffer->release();
-    mInputBuffer = nullptr;
 }
 
 }  // namespace android

@@ -72,11 +72,21 @@ protected:
     // count; what the codec resets is the decoder's.
     int64_t takeSeekRequest(const ReadOptions* options);
     // Reads the next source buffer into mInputBuffer; the source's status.
-    status_t readInput(const ReadOptions* options);
+    // Inline, as releaseInput: a read that gathers small buffers calls both
+    // for each.
+    status_t readInput(const ReadOptions* options) {
+        status_t err = mSource->read(&mInputBuffer, options);
+        if (err != OK) mInputBuffer = nullptr;
+        return err;
+    }
     // The time the held input carries, if it carries one. A buffer read
     // while seeking (seekTimeUs not negative) must carry one.
     bool inputTime(int64_t seekTimeUs, int64_t* timeUs) const;
-    void releaseInput();
+    void releaseInput() {
+        if (mInputBuffer == nullptr) return;
+        mInputBuffer->release();
+        mInputBuffer = nullptr;
+    }
 
     // The held input's time becomes the time base where one is awaited.
     void takeAwaitedTimeBase(int64_t seekTimeUs) {
