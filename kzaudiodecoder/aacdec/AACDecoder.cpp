@@ -8,7 +8,6 @@
 #include "framework/Check.h"
 #include "framework/ESDS.h"
 #include "framework/Log.h"
-#include "framework/MediaDefs.h"
 
 #define LOG_TAG "AACDecoder"
 #define KZ_CHECK_SOURCE "frameworks/av/media/libstagefright/kzaudiodecoder/aacdec/AACDecoder"
@@ -31,41 +30,26 @@ constexpr size_t kMinInputBytes = 4;
 constexpr int32_t kObjectTypeAacLc = 2;
 constexpr int32_t kObjectTypeAacLtp = 4;
 
-int64_t timeOfSample(int64_t anchorTimeUs, int64_t samples, int32_t sampleRate) {
-    if (sampleRate <= 0) return anchorTimeUs;
-    return anchorTimeUs + (samples * 1000000) / sampleRate;
-}
+const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 176, 193, 235, 268};
 
 }  // namespace
 
 sp<MediaSource> createAACDecoder(const sp<MediaSource>& source) { return new AACDecoder(source); }
 
 AACDecoder::AACDecoder(const sp<MediaSource>& source)
-    : mSource(source),
-      mStarted(false),
-      mBufferGroup(nullptr),
+    : DecoderSource(source, kCheckSites),
       mExternal(new tAacDecoderExternal),
       mEngineState(nullptr),
-      mAnchorTimeUs(0),
-      mNumSamplesOutput(0),
       mInitCheck(OK),
       mNumDecodedBuffers(0),
       mUpsamplingFactor(2),
-      mInputBuffer(nullptr),
       mUseFaad(0),
       mFaadDecoder(nullptr) {
     sp<MetaData> srcFormat = mSource->getFormat();
     int32_t sampleRate;
     CHECK_AT(58, srcFormat->findInt32(kKeySampleRate, &sampleRate));
 
-    mMeta = new MetaData;
-    mMeta->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_RAW);
-    mMeta->setInt32(kKeyChannelCount, 2);
-    mMeta->setInt32(kKeySampleRate, sampleRate);
-    int64_t durationUs;
-    if (srcFormat->findInt64(kKeyDuration, &durationUs)) {
-        mMeta->setInt64(kKeyDuration, durationUs);
-    }
+    buildOutputFormat(srcFormat, 2, sampleRate);
     mMeta->setCString(kKeyDecoderComponent, "AACDecoder");
 
     mInitCheck = initCheck();
@@ -175,63 +159,29 @@ void AACDecoder::freeEngineState() {
     mEngineState = nullptr;
 }
 
-status_t AACDecoder::start(MetaData*) {
-    CHECK_AT(176, !mStarted);
-
+status_t AACDecoder::prepareStart(size_t* outputBytes) {
     // stop freed the engine state; a restarted decoder sets itself up anew.
     if (mEngineState == nullptr && mInitCheck == OK) mInitCheck = initCheck();
-
-    mBufferGroup = new MediaBufferGroup;
-    mBufferGroup->add_buffer(new MediaBuffer(kOutputBufferSize));
-
-    mSource->start(nullptr);
-
-    mAnchorTimeUs = 0;
-    mNumSamplesOutput = 0;
     mNumDecodedBuffers = 0;
     mUpsamplingFactor = 2;
-    mStarted = true;
+    *outputBytes = kOutputBufferSize;
     return OK;
 }
 
-status_t AACDecoder::stop() {
-    CHECK_AT(193, mStarted);
-    releaseInput();
-    freeEngineState();
-    delete mBufferGroup;
-    mBufferGroup = nullptr;
-    mSource->stop();
-    mStarted = false;
-    return OK;
-}
-
-sp<MetaData> AACDecoder::getFormat() { return mMeta; }
-
-void AACDecoder::releaseInput() {
-    if (mInputBuffer == nullptr) return;
-    mInputBuffer->release();
-    mInputBuffer = nullptr;
-}
+void AACDecoder::onStop() { freeEngineState(); }
 
 status_t AACDecoder::decodeNextFrame(MediaBuffer** out, const ReadOptions* options,
                                      int64_t seekTimeUs, tFaadFrame* faadFrame) {
     for (;;) {
         if (mInputBuffer == nullptr) {
-            status_t err = mSource->read(&mInputBuffer, options);
+            status_t err = readInput(options);
             // Only the first source read of a seeking call carries the seek.
             options = nullptr;
-            if (err != OK) {
-                mInputBuffer = nullptr;
-                return err;
-            }
+            if (err != OK) return err;
+            // Every input time that is not the base's starts a new run.
             int64_t timeUs;
-            if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
-                if (timeUs != mAnchorTimeUs) {
-                    mAnchorTimeUs = timeUs;
-                    mNumSamplesOutput = 0;
-                }
-            } else {
-                CHECK_AT(268, seekTimeUs < 0);
+            if (inputTime(seekTimeUs, &timeUs) && timeUs != mAnchorTimeUs) {
+                restartTimeBase(timeUs);
             }
         }
 
@@ -316,18 +266,11 @@ status_t AACDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     }
     *out = nullptr;
 
-    int64_t seekTimeUs = -1;
-    ReadOptions::SeekMode mode;
-    const ReadOptions* seekOptions = nullptr;
-    if (options && options->getSeekTo(&seekTimeUs, &mode)) {
-        CHECK_AT(235, seekTimeUs >= 0);
-        mNumSamplesOutput = 0;
-        releaseInput();
-        PVMP4AudioDecoderResetBuffer(mEngineState);
-        seekOptions = options;
-    } else {
-        seekTimeUs = -1;
-    }
+    // A seek keeps the time base: the next input time that differs from it
+    // starts a new one.
+    const int64_t seekTimeUs = takeSeekRequest(options);
+    if (seekTimeUs >= 0) PVMP4AudioDecoderResetBuffer(mEngineState);
+    const ReadOptions* seekOptions = seekTimeUs >= 0 ? options : nullptr;
 
     MediaBuffer* buffer = nullptr;
     tFaadFrame faadFrame{};
@@ -363,9 +306,7 @@ status_t AACDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     }
 
     buffer->set_range(0, outputBytes);
-    buffer->meta_data()->setInt64(
-        kKeyTime, timeOfSample(mAnchorTimeUs, mNumSamplesOutput, mExternal->outputSampleRate));
-    mNumSamplesOutput += samplesPerChannel;
+    stampOutput(buffer, mExternal->outputSampleRate, samplesPerChannel);
 
     *out = buffer;
     return OK;

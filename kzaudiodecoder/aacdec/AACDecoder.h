@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "aacengine/AacDecoderExternal.h"
-#include "framework/MediaBufferGroup.h"
-#include "framework/MediaSource.h"
-#include "framework/MetaData.h"
+#include "common/DecoderSource.h"
 
 namespace android {
 
@@ -16,19 +14,20 @@ struct tFaadFrame;
 // into interleaved 16-bit PCM. The fixed-point engine takes AAC LC and LTP
 // (with SBR and parametric stereo) as stereo; the streams it refuses go to
 // FAAD2. The choice is made once, at construction.
-class AACDecoder : public MediaSource {
+class AACDecoder : public DecoderSource {
 public:
     explicit AACDecoder(const sp<MediaSource>& source);
 
-    status_t start(MetaData* params = nullptr) override;
-    status_t stop() override;
-    sp<MetaData> getFormat() override;
     status_t read(MediaBuffer** out, const ReadOptions* options = nullptr) override;
 
 protected:
     ~AACDecoder() override;
 
 private:
+    status_t prepareStart(size_t* outputBytes) override;
+    // stop frees the engine state.
+    void onStop() override;
+
     // Sets up the engine (or FAAD2) for the track's configuration: OK,
     // UNKNOWN_ERROR when the engine cannot be set up, ERROR_UNSUPPORTED when
     // no decoder accepts the stream.
@@ -53,28 +52,17 @@ private:
     // INFO_FORMAT_CHANGED when the output rate is not the announced one.
     status_t afterPvFrame();
     void advanceInput(int32_t usedBytes);
-    void releaseInput();
     void freeEngineState();
 
-    sp<MetaData> mMeta;
-    sp<MediaSource> mSource;
-    bool mStarted;
-    MediaBufferGroup* mBufferGroup;
     tAacDecoderExternal* mExternal;
     void* mEngineState;
-    int64_t mAnchorTimeUs;
-    int64_t mNumSamplesOutput;
     status_t mInitCheck;
     int64_t mNumDecodedBuffers;
     int32_t mUpsamplingFactor;
-    MediaBuffer* mInputBuffer;
     int32_t mUseFaad;
     void* mFaadDecoder;
 
     std::vector<uint8_t> mConfig;  // the AudioSpecificConfig the engine was set up with
-
-    AACDecoder(const AACDecoder&) = delete;
-    AACDecoder& operator=(const AACDecoder&) = delete;
 };
 
 }  // namespace android

@@ -4,6 +4,8 @@
 
 namespace android {
 
+struct WavInfo;
+
 // Samples of one channel the work area holds.
 constexpr int kPcmChannelSamples = 5460;
 
@@ -23,5 +25,9 @@ struct tPCM {
     int16_t* pcm0() { return area; }
     int16_t* pcm1() { return area + kPcmChannelSamples; }
 };
+
+// Fills the counts of the work record from the stream's description, as
+// both ADPCM formats do when they take it up.
+void fillAdpcmWorkRecord(const WavInfo& info, tPCM* pcm);
 
 }  // namespace android

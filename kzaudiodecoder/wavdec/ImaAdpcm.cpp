@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/LittleEndian.h"
+
 namespace android {
 
 namespace {
@@ -77,11 +79,6 @@ constexpr ByteTables makeByteTables() {
 constexpr ByteTables kByteTables = makeByteTables();
 
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
-
-int16_t readLe16(const char* p) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    return static_cast<int16_t>(b[0] | (b[1] << 8));
-}
 
 // One channel's running state while a block is walked.
 struct Channel {
@@ -207,9 +204,9 @@ void omx_decode_ima_adpcm(const char* in, long len, short* out0, short* out1, in
 
     Channel ch[2];
     for (int c = 0; c < channels; ++c) {
-        const char* header = in + 4 * c;
-        const int index = readLe16(header + 2);
-        ch[c].predictor = readLe16(header);
+        const uint8_t* header = reinterpret_cast<const uint8_t*>(in) + 4 * c;
+        const int index = readLeSigned16(header + 2);
+        ch[c].predictor = readLeSigned16(header);
         ch[c].byteRow = (index >= 0 && index <= kMaxIndex) ? static_cast<unsigned>(index) * 256
                                                            : kStepCount * 256;
         ch[c].out = c == 0 ? out0 : out1;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/LittleEndian.h"
+
 namespace android {
 
 namespace {
@@ -53,8 +55,6 @@ constexpr ByteCodes makeByteCodes() {
 constexpr ByteCodes kByteCodes = makeByteCodes();
 
 inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
-
-inline int readLe16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 // The delta a product outside 16 .. 32767 leaves: cut to 16 bits, then
 // raised to the floor of 16. Kept out of line so the compiler cannot fold it
@@ -150,9 +150,9 @@ bool readHeader(const uint8_t* block, int channels, int c, Channel* ch, unsigned
     *pair = block[c];
     if (*pair >= kCoefficientPairs) return false;
     const uint8_t* fields = block + channels;
-    ch->delta = readLe16(fields + 2 * c);
-    ch->sample1 = readLe16(fields + 2 * channels + 2 * c);
-    ch->sample2 = readLe16(fields + 4 * channels + 2 * c);
+    ch->delta = readLeSigned16(fields + 2 * c);
+    ch->sample1 = readLeSigned16(fields + 2 * channels + 2 * c);
+    ch->sample2 = readLeSigned16(fields + 4 * channels + 2 * c);
     return true;
 }
 

@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "DecoderCreators.h"
 #include "framework/Check.h"
 #include "framework/Log.h"
-#include "framework/MediaDefs.h"
-#include "wavdec/AdpcmWorkRecord.h"
-#include "wavdec/MsAdpcm.h"
 
 #define LOG_TAG "WAVDecoder"
 #define KZ_CHECK_SOURCE "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder"
@@ -27,35 +25,20 @@ size_t startCapacity(int32_t channels) {
 // rather than given an unbounded buffer.
 constexpr size_t kMaxOutputBytes = 1 << 20;
 
+const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 106, 136, 168, 291};
+
 }  // namespace
 
 sp<MediaSource> createWAVDecoder(const sp<MediaSource>& source) { return new WAVDecoder(source); }
 
-const WAVDecoder::Format WAVDecoder::kFormats[] = {
-    {kWavFormatPcm, &WAVDecoder::configurePcm, &WAVDecoder::maxOutputBytesPcm,
-     &WAVDecoder::convertPcm},
-    {kWavFormatMsAdpcm, &WAVDecoder::configureMsAdpcm, &WAVDecoder::maxOutputBytesMsAdpcm,
-     &WAVDecoder::convertMsAdpcm},
-    {kWavFormatImaAdpcm, &WAVDecoder::configureImaAdpcm, &WAVDecoder::maxOutputBytesImaAdpcm,
-     &WAVDecoder::convertImaAdpcm},
-};
-
 WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
-    : mSource(source),
+    : DecoderSource(source, kCheckSites),
       mNumChannels(0),
       mSampleRate(0),
-      mStarted(false),
-      mBufferGroup(nullptr),
       mWavInfo(nullptr),
       mChunkSize(0),
       mInputScratch(nullptr),
-      mMsAdpcm(nullptr),
-      mPcm(nullptr),
       mWavInfoFromMeta(false),
-      mAnchorTimeUs(0),
-      mNumFramesOutput(0),
-      mInputBuffer(nullptr),
-      mFormat(nullptr),
       mOutputCapacity(0),
       mFailure(OK),
       mPendingStatus(OK) {
@@ -63,10 +46,7 @@ WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
     CHECK_AT(53, srcFormat->findInt32(kKeyChannelCount, &mNumChannels));
     CHECK_AT(54, srcFormat->findInt32(kKeySampleRate, &mSampleRate));
 
-    mMeta = new MetaData;
-    mMeta->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_RAW);
-    mMeta->setInt32(kKeyChannelCount, mNumChannels);
-    mMeta->setInt32(kKeySampleRate, mSampleRate);
+    buildOutputFormat(srcFormat, mNumChannels, mSampleRate);
     uint32_t type;
     const void* data;
     size_t size;
@@ -74,25 +54,16 @@ WAVDecoder::WAVDecoder(const sp<MediaSource>& source)
         mMeta->setData(kKeyWavInfo, type, data, size);
         mWavInfoFromMeta = true;
     }
-    int64_t durationUs;
-    if (srcFormat->findInt64(kKeyDuration, &durationUs)) {
-        mMeta->setInt64(kKeyDuration, durationUs);
-    }
     mMeta->setCString(kKeyDecoderComponent, "WAVDecoder");
 }
 
 WAVDecoder::~WAVDecoder() {
     if (mStarted) stop();
     delete mWavInfo;
-    omx_msadpcm_dec_deinit(mMsAdpcm);
-    delete mMsAdpcm;
-    delete mPcm;
     free(mInputScratch);
 }
 
-status_t WAVDecoder::start(MetaData*) {
-    CHECK_AT(106, !mStarted);
-
+status_t WAVDecoder::prepareStart(size_t* outputBytes) {
     // A restart keeps the description an earlier run established.
     if (mWavInfo == nullptr) {
         mWavInfo = new (std::nothrow) WavInfo();
@@ -108,36 +79,12 @@ status_t WAVDecoder::start(MetaData*) {
     }
 
     size_t capacity = startCapacity(mNumChannels);
-    if (mFormat && (this->*mFormat->maxOutputBytes)() > capacity) {
-        capacity = (this->*mFormat->maxOutputBytes)();
-    }
-    mBufferGroup = new MediaBufferGroup;
-    mBufferGroup->add_buffer(new MediaBuffer(capacity));
+    if (mFormat && mFormat->maxOutputBytes() > capacity) capacity = mFormat->maxOutputBytes();
+    *outputBytes = capacity;
     mOutputCapacity = capacity;
-
-    mSource->start(nullptr);
-
-    mAnchorTimeUs = 0;
-    mNumFramesOutput = 0;
     mPendingStatus = OK;
-    mStarted = true;
     return OK;
 }
-
-status_t WAVDecoder::stop() {
-    CHECK_AT(136, mStarted);
-    if (mInputBuffer) {
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
-    }
-    delete mBufferGroup;
-    mBufferGroup = nullptr;
-    mSource->stop();
-    mStarted = false;
-    return OK;
-}
-
-sp<MetaData> WAVDecoder::getFormat() { return mMeta; }
 
 // Takes up the description that the held buffer (in-band) or the metadata
 // carries, configures decoding for it and reports a changed output format.
@@ -151,8 +98,7 @@ status_t WAVDecoder::takeUpDescription() {
         const uint8_t* bytes =
             static_cast<const uint8_t*>(mInputBuffer->data()) + mInputBuffer->range_offset();
         if (length >= kWavInfoSize) wavInfoFromBytes(bytes, kWavInfoSize, mWavInfo);
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
+        releaseInput();
         if (length < kWavInfoSize) return UNKNOWN_ERROR;
     }
 
@@ -179,21 +125,17 @@ status_t WAVDecoder::configure() {
     // Time stamps divide by the rate, frame counts by the channel count.
     if (mWavInfo->sampleRate == 0 || mWavInfo->numChannels == 0) return UNKNOWN_ERROR;
 
-    const Format* format = nullptr;
-    for (const Format& row : kFormats) {
-        if (row.formatTag == mWavInfo->formatTag) format = &row;
-    }
+    std::unique_ptr<WavFormat> format = makeWavFormat(mWavInfo->formatTag);
     if (format == nullptr) return UNKNOWN_ERROR;
-
-    status_t err = (this->*format->configure)();
+    status_t err = format->configure(mWavInfo, &mChunkSize);
     if (err != OK) return err;
-    mFormat = format;
+    mFormat = std::move(format);
 
     if (mInputScratch == nullptr) {
         mInputScratch = static_cast<uint8_t*>(malloc(mChunkSize ? mChunkSize : 1));
         if (mInputScratch == nullptr) return UNKNOWN_ERROR;
     }
-    return ensureOutputCapacity((this->*mFormat->maxOutputBytes)());
+    return ensureOutputCapacity(mFormat->maxOutputBytes());
 }
 
 // The capacity start chose may be too small for the description's channel
@@ -225,12 +167,10 @@ status_t WAVDecoder::assembleChunk(const uint8_t** chunk, size_t* length) {
 
     memcpy(mInputScratch, bytes, held);
     size_t gathered = held;
-    mInputBuffer->release();
-    mInputBuffer = nullptr;
+    releaseInput();
     while (gathered < mChunkSize) {
-        status_t err = mSource->read(&mInputBuffer, nullptr);
+        status_t err = readInput(nullptr);
         if (err != OK) {
-            mInputBuffer = nullptr;
             if (gathered == 0) return err;
             mPendingStatus = err;
             break;
@@ -242,8 +182,7 @@ status_t WAVDecoder::assembleChunk(const uint8_t** chunk, size_t* length) {
         if (available < needed) {
             memcpy(mInputScratch + gathered, src, available);
             gathered += available;
-            mInputBuffer->release();
-            mInputBuffer = nullptr;
+            releaseInput();
         } else {
             memcpy(mInputScratch + gathered, src, needed);
             gathered = mChunkSize;
@@ -255,77 +194,51 @@ status_t WAVDecoder::assembleChunk(const uint8_t** chunk, size_t* length) {
     return OK;
 }
 
-// A new payload buffer's time becomes the time base when none is set (after
-// a seek); a seek's first buffer must carry one. A payload read with the
-// description and held across a format change is looked at here too, so
-// that the first output after a seek carries the time the seek landed on.
-void WAVDecoder::takeTimeBase(int64_t seekTimeUs) {
-    int64_t timeUs;
-    if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
-        if (mAnchorTimeUs == -1) {
-            mAnchorTimeUs = timeUs;
-            mNumFramesOutput = 0;
+status_t WAVDecoder::readPayload(const ReadOptions* options, int64_t seekTimeUs) {
+    for (;;) {
+        status_t err = readInput(seekTimeUs >= 0 ? options : nullptr);
+        if (err != OK) return err;
+        if (mWavInfo->formatTag != 0 && !mWavInfoFromMeta) break;
+
+        err = takeUpDescription();
+        if (err == INFO_FORMAT_CHANGED) {
+            // The held payload's time is not looked at again: take it now,
+            // so that the first output after a seek carries the time the
+            // seek landed on.
+            if (mInputBuffer) takeAwaitedTimeBase(seekTimeUs);
+            return err;
         }
-    } else {
-        CHECK_AT(291, seekTimeUs < 0);
+        if (err != OK) {
+            // A refused description ends the stream: its payload is of no use.
+            releaseInput();
+            mFailure = err;
+            return err;
+        }
+        if (mInputBuffer) break;
+        // The description came in-band: payload follows in the next buffer,
+        // which is read without the seek.
+        seekTimeUs = -1;
     }
+    takeAwaitedTimeBase(seekTimeUs);
+    return OK;
 }
 
 status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     *out = nullptr;
 
-    int64_t seekTimeUs = -1;
-    ReadOptions::SeekMode mode;
-    bool seeking = false;
-    if (options && options->getSeekTo(&seekTimeUs, &mode)) {
-        CHECK_AT(168, seekTimeUs >= 0);
-        seeking = true;
-        mNumFramesOutput = 0;
-        if (mInputBuffer) {
-            mInputBuffer->release();
-            mInputBuffer = nullptr;
-        }
-        mAnchorTimeUs = -1;
-        if (mMsAdpcm) omx_msadpcm_reset(mPcm, mMsAdpcm);
+    const int64_t seekTimeUs = takeSeekRequest(options);
+    if (seekTimeUs >= 0) {
+        mAnchorTimeUs = kTimeBaseFromInput;
+        if (mFormat) mFormat->reset();
         mPendingStatus = OK;
-    } else {
-        seekTimeUs = -1;
     }
 
     if (mFailure != OK) return mFailure;
     if (mPendingStatus != OK) return mPendingStatus;
 
     if (mInputBuffer == nullptr) {
-        for (;;) {
-            status_t err = mSource->read(&mInputBuffer, seeking ? options : nullptr);
-            if (err != OK) {
-                mInputBuffer = nullptr;
-                return err;
-            }
-            if (mWavInfo->formatTag != 0 && !mWavInfoFromMeta) break;
-
-            err = takeUpDescription();
-            if (err == INFO_FORMAT_CHANGED) {
-                // The held payload's time is not looked at again: take it now.
-                if (mInputBuffer) takeTimeBase(seekTimeUs);
-                return err;
-            }
-            if (err != OK) {
-                // A refused description ends the stream: its payload is of no use.
-                if (mInputBuffer) {
-                    mInputBuffer->release();
-                    mInputBuffer = nullptr;
-                }
-                mFailure = err;
-                return err;
-            }
-            if (mInputBuffer) break;
-            // The description came in-band: payload follows in the next buffer.
-            seeking = false;
-            seekTimeUs = -1;
-        }
-
-        takeTimeBase(seekTimeUs);
+        status_t err = readPayload(options, seekTimeUs);
+        if (err != OK) return err;
     }
 
     const uint8_t* chunk = nullptr;
@@ -338,12 +251,9 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     if (err != OK) return err;
 
     const size_t outputBytes =
-        (this->*mFormat->convert)(chunk, length, static_cast<uint8_t*>(buffer->data()));
+        mFormat->convert(chunk, length, static_cast<uint8_t*>(buffer->data()));
 
-    if (mInputBuffer && mInputBuffer->range_length() == 0) {
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
-    }
+    if (mInputBuffer && mInputBuffer->range_length() == 0) releaseInput();
 
     if (outputBytes == 0 && mPendingStatus != OK) {
         // Nothing whole was left at the end of the stream.
@@ -352,11 +262,8 @@ status_t WAVDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     }
 
     buffer->set_range(0, outputBytes);
-    buffer->meta_data()->setInt64(kKeyTime,
-                                  mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate);
-    mNumFramesOutput +=
-        static_cast<uint32_t>(outputBytes) / static_cast<uint32_t>(mNumChannels * 2);
-
+    stampOutput(buffer, mSampleRate,
+                static_cast<uint32_t>(outputBytes) / static_cast<uint32_t>(mNumChannels * 2));
     *out = buffer;
     return OK;
 }

@@ -4,7 +4,6 @@
 
 #include "DecoderCreators.h"
 #include "framework/Check.h"
-#include "framework/MediaDefs.h"
 
 // The WMA decoder logs nothing; its checks carry no tag.
 #define LOG_TAG nullptr
@@ -19,22 +18,19 @@ constexpr size_t kOutputBufferBytes = 8192;
 // Input times re-anchor the output times this often.
 constexpr int64_t kResyncIntervalUs = 2000000;
 
+const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 89, 128, 163, 206};
+
 }  // namespace
 
 sp<MediaSource> createWMADecoder(const sp<MediaSource>& source) { return new WMADecoder(source); }
 
 WMADecoder::WMADecoder(const sp<MediaSource>& source)
-    : mSource(source),
+    : DecoderSource(source, kCheckSites),
       mNumChannels(0),
       mSampleRate(0),
-      mStarted(false),
       mDecoderInitialized(0),
-      mBufferGroup(nullptr),
       mDecoder(nullptr),
       mExternal(nullptr),
-      mAnchorTimeUs(0),
-      mNumFramesOutput(0),
-      mInputBuffer(nullptr),
       mLastInputTimeUs(0),
       mNextResyncTimeUs(0),
       mCoreTimesPcm(false),
@@ -44,14 +40,7 @@ WMADecoder::WMADecoder(const sp<MediaSource>& source)
     CHECK_AT(52, srcFormat->findInt32(kKeyChannelCount, &mNumChannels));
     CHECK_AT(53, srcFormat->findInt32(kKeySampleRate, &mSampleRate));
 
-    mMeta = new MetaData;
-    mMeta->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_RAW);
-    mMeta->setInt32(kKeyChannelCount, mNumChannels);
-    mMeta->setInt32(kKeySampleRate, mSampleRate);
-    int64_t durationUs;
-    if (srcFormat->findInt64(kKeyDuration, &durationUs)) {
-        mMeta->setInt64(kKeyDuration, durationUs);
-    }
+    buildOutputFormat(srcFormat, mNumChannels, mSampleRate);
     mMeta->setCString(kKeyDecoderComponent, "WMADecoder");
 }
 
@@ -68,9 +57,7 @@ void WMADecoder::endDecoder() {
     mDecoder = nullptr;
 }
 
-status_t WMADecoder::start(MetaData*) {
-    CHECK_AT(89, !mStarted);
-
+status_t WMADecoder::prepareStart(size_t* outputBytes) {
     // A restart ends the earlier run's stream; the restarted source begins
     // again with the decoder information.
     endDecoder();
@@ -86,41 +73,19 @@ status_t WMADecoder::start(MetaData*) {
     }
     if (mDecoder->StartL(mExternal, true, false, false) != 0) return UNKNOWN_ERROR;
 
-    mBufferGroup = new MediaBufferGroup;
-    mBufferGroup->add_buffer(new MediaBuffer(kOutputBufferBytes));
-
-    mSource->start(nullptr);
-
-    mStarted = true;
     // The first payload's time is the base, as after a seek: a track need
     // not start at 0.
-    mAnchorTimeUs = -1;
-    mNumFramesOutput = 0;
+    mAnchorTimeUs = kTimeBaseFromInput;
     mCoreTimesPcm = false;
     mEndStatus = OK;
     mDrained = false;
+    *outputBytes = kOutputBufferBytes;
     return OK;
 }
-
-status_t WMADecoder::stop() {
-    CHECK_AT(128, mStarted);
-    if (mInputBuffer) {
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
-    }
-    delete mBufferGroup;
-    mBufferGroup = nullptr;
-    mSource->stop();
-    mStarted = false;
-    return OK;
-}
-
-sp<MetaData> WMADecoder::getFormat() { return mMeta; }
 
 status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
     const int32_t started = mDecoder->StartL(mExternal, false, false, true);
-    mInputBuffer->release();
-    mInputBuffer = nullptr;
+    releaseInput();
     if (started != 0) {
         buffer->release();
         return UNKNOWN_ERROR;
@@ -143,21 +108,20 @@ status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
     return INFO_FORMAT_CHANGED;
 }
 
-void WMADecoder::stampOutput(MediaBuffer* buffer) {
+void WMADecoder::finishOutput(MediaBuffer* buffer) {
     // The core knows how long after its input the audio it hands out lies
     // (its start-up, frames held over a block's end): where it gives its
     // PCM a time, that time is the base.
     if (mExternal->pcmTimed != 0 && mExternal->samplesDecoded != 0) {
-        mAnchorTimeUs = mExternal->pcmTimeUs;
-        mNumFramesOutput = 0;
+        restartTimeBase(mExternal->pcmTimeUs);
         mCoreTimesPcm = true;
     }
     const int32_t frameValues =
         static_cast<int32_t>(mExternal->samplesDecoded) * mExternal->numChannels;
     buffer->set_range(0, static_cast<size_t>(frameValues) * sizeof(int16_t));
     // Until a payload has given a base, the output counts from 0.
-    const int64_t baseUs = mAnchorTimeUs == -1 ? 0 : mAnchorTimeUs;
-    buffer->meta_data()->setInt64(kKeyTime, baseUs + (mNumFramesOutput * 1000000) / mSampleRate);
+    const int64_t baseUs = mAnchorTimeUs == kTimeBaseFromInput ? 0 : mAnchorTimeUs;
+    buffer->meta_data()->setInt64(kKeyTime, timeOfFrame(baseUs, mNumFramesOutput, mSampleRate));
     mNumFramesOutput += frameValues / mNumChannels;
 }
 
@@ -184,24 +148,38 @@ status_t WMADecoder::drain(MediaBuffer** out) {
         mDrained = true;
         return mEndStatus;
     }
-    stampOutput(buffer);
+    finishOutput(buffer);
     *out = buffer;
     return OK;
+}
+
+status_t WMADecoder::endInput(status_t sourceStatus, MediaBuffer** out) {
+    // Before the decoder information nothing is held.
+    if (mDecoderInitialized != 1) return sourceStatus;
+    mEndStatus = sourceStatus;
+    return drain(out);
+}
+
+void WMADecoder::takeInputTime(int64_t seekTimeUs) {
+    int64_t timeUs = 0;
+    const bool timed = inputTime(seekTimeUs, &timeUs);
+    mExternal->inputTimed = timed ? 1 : 0;
+    mExternal->inputTimeUs = timeUs;
+    if (!timed) return;
+    // The decoder information holds no audio: its time is no base.
+    if (mAnchorTimeUs == kTimeBaseFromInput && mDecoderInitialized == 1) {
+        restartTimeBase(timeUs);
+        mNextResyncTimeUs = timeUs;
+    }
+    mLastInputTimeUs = timeUs;
 }
 
 status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     *out = nullptr;
 
-    int64_t seekTimeUs;
-    ReadOptions::SeekMode mode;
-    if (options && options->getSeekTo(&seekTimeUs, &mode)) {
-        CHECK_AT(163, seekTimeUs >= 0);
-        mNumFramesOutput = 0;
-        if (mInputBuffer) {
-            mInputBuffer->release();
-            mInputBuffer = nullptr;
-        }
-        mAnchorTimeUs = -1;
+    const int64_t seekTimeUs = takeSeekRequest(options);
+    if (seekTimeUs >= 0) {
+        mAnchorTimeUs = kTimeBaseFromInput;
         if (mDecoderInitialized == 1) mDecoder->StopL();
         // The next input byte starts a payload.
         mExternal->stagedLength = 0;
@@ -209,34 +187,13 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
         mExternal->payloadRemaining = 0;
         mEndStatus = OK;
         mDrained = false;
-    } else {
-        seekTimeUs = -1;
     }
 
     if (mInputBuffer == nullptr) {
         if (mEndStatus != OK) return drain(out);
-        status_t err = mSource->read(&mInputBuffer, options);
-        if (err != OK) {
-            mInputBuffer = nullptr;
-            if (mDecoderInitialized != 1) return err;
-            mEndStatus = err;
-            return drain(out);
-        }
-        int64_t timeUs;
-        const bool timed = mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs);
-        mExternal->inputTimed = timed ? 1 : 0;
-        mExternal->inputTimeUs = timed ? timeUs : 0;
-        if (timed) {
-            // The decoder information holds no audio: its time is no base.
-            if (mAnchorTimeUs == -1 && mDecoderInitialized == 1) {
-                mAnchorTimeUs = timeUs;
-                mNextResyncTimeUs = timeUs;
-                mNumFramesOutput = 0;
-            }
-            mLastInputTimeUs = timeUs;
-        } else {
-            CHECK_AT(206, seekTimeUs < 0);
-        }
+        status_t err = readInput(options);
+        if (err != OK) return endInput(err, out);
+        takeInputTime(seekTimeUs);
     }
 
     MediaBuffer* buffer;
@@ -264,17 +221,15 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     if (mExternal->inputLength != 0) {
         mInputBuffer->set_range(offset + (length - mExternal->inputLength), mExternal->inputLength);
     } else {
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
+        releaseInput();
     }
 
-    stampOutput(buffer);
+    finishOutput(buffer);
     *out = buffer;
 
     // A core that times its PCM needs no resynchronisation on input times.
     if (!mCoreTimesPcm && mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
-        mAnchorTimeUs = mLastInputTimeUs;
-        mNumFramesOutput = 0;
+        restartTimeBase(mLastInputTimeUs);
         mNextResyncTimeUs += kResyncIntervalUs;
     }
     return OK;

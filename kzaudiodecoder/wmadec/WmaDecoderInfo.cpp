@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/LittleEndian.h"
 #include "wmadec/WmaStreamLayer.h"
 
 namespace {
@@ -36,12 +37,8 @@ const ChannelMask kChannelMasks[] = {
 
 constexpr uint32_t kMaskOffset = 20;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using android::readLe16;
+using android::readLe32;
 
 }  // namespace
 
@@ -50,22 +47,22 @@ uint32_t wma_LoadDecInf(tWMAFileHdrStateInternal* record, const uint8_t* info, u
     // The tag itself needs two bytes.
     if (length < 2) return kWmaFileFailed;
 
-    record->wFormatTag = le16(info);
+    record->wFormatTag = readLe16(info);
     const DecoderInfoLayout* layout =
         std::find_if(std::begin(kLayouts), std::end(kLayouts),
                      [record](const DecoderInfoLayout& l) { return l.tag == record->wFormatTag; });
     if (layout == std::end(kLayouts)) return kWmaFileFailed;
     if (length < layout->minLength) return kWmaFileFailed;
 
-    record->nChannels = le16(info + 2);
-    record->nSamplesPerSec = le32(info + 4);
-    record->nAvgBytesPerSec = le32(info + 8);
-    record->nBlockAlign = le16(info + 12);
-    record->nValidBitsPerSample = le16(info + 14);
-    record->wEncodeOpt = le16(info + layout->encodeOptOffset);
+    record->nChannels = readLe16(info + 2);
+    record->nSamplesPerSec = readLe32(info + 4);
+    record->nAvgBytesPerSec = readLe32(info + 8);
+    record->nBlockAlign = readLe16(info + 12);
+    record->nValidBitsPerSample = readLe16(info + 14);
+    record->wEncodeOpt = readLe16(info + layout->encodeOptOffset);
 
     if (layout->maskInRecord) {
-        record->nChannelMask = le32(info + kMaskOffset);
+        record->nChannelMask = readLe32(info + kMaskOffset);
         return kWmaFileOk;
     }
     for (const ChannelMask& m : kChannelMasks) {

@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/LittleEndian.h"
+
 namespace {
 
 constexpr uint32_t kPayloadPrefixBytes = 4;
-
-uint32_t readLittleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void consume(tPVWMADecoderExternal* ext, uint32_t n) {
     ext->inputBuffer += n;
@@ -47,7 +44,7 @@ uint32_t WMADataGetInput(tPVWMADecoderExternal* ext) {
             consume(ext, ext->inputLength);
             return kWmaInputDiscarded;
         }
-        const uint32_t length = readLittleEndian32(ext->inputBuffer);
+        const uint32_t length = android::readLe32(ext->inputBuffer);
         consume(ext, kPayloadPrefixBytes);
         ext->payloadLength = length;
         ext->payloadRemaining = length;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "DecoderCreators.h"
+#include "common/LittleEndian.h"
 #include "framework/Check.h"
 #include "framework/Log.h"
-#include "framework/MediaDefs.h"
 
 #define LOG_TAG "WMAProDecoder"
 #define KZ_CHECK_SOURCE "frameworks/av/media/libstagefright/kzaudiodecoder/wmapro/WMAPRODecoder"
@@ -24,17 +24,7 @@ constexpr int32_t kOutputBufferSize = kWmaProPcmCapacity;
 constexpr int32_t kHighestSampleRate = 48000;
 constexpr int32_t kLengthWordSize = 4;
 
-uint32_t readLengthWord(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void writeLengthWord(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
+const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 217, 236, 274, 336};
 
 // The bytes a buffer's length word counts, cut to the bytes the buffer
 // really holds behind it; 0 for a buffer too short to hold the word.
@@ -42,7 +32,7 @@ int32_t countedBytes(const MediaBuffer* buffer) {
     const size_t available = buffer->range_length();
     if (available < static_cast<size_t>(kLengthWordSize)) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
-    const size_t counted = readLengthWord(bytes);
+    const size_t counted = readLe32(bytes);
     const size_t behind = available - kLengthWordSize;
     const size_t length = counted < behind ? counted : behind;
     return length > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(length);
@@ -61,14 +51,9 @@ sp<MediaSource> createWMAPRODecoder(const sp<MediaSource>& source) {
 }
 
 WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
-    : mSource(source),
+    : DecoderSource(source, kCheckSites),
       mNumChannels(0),
       mSampleRate(0),
-      mStarted(false),
-      mBufferGroup(nullptr),
-      mAnchorTimeUs(0),
-      mNumFramesOutput(0),
-      mInputBuffer(nullptr),
       mLibHandle(nullptr),
       mHasVideo(0),
       mFirstPos(1),
@@ -84,18 +69,11 @@ WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
     CHECK_AT(106, srcFormat->findInt32(kKeyChannelCount, &mNumChannels));
     CHECK_AT(107, srcFormat->findInt32(kKeySampleRate, &mSampleRate));
 
-    mMeta = new MetaData;
-    mMeta->setCString(kKeyMimeType, MEDIA_MIMETYPE_AUDIO_RAW);
     if (mNumChannels > 2) {
         __android_log_print(KZ_LOG_DEBUG, LOG_TAG, "numChannels is %d \n", mNumChannels);
         mNumChannels = 2;
     }
-    mMeta->setInt32(kKeyChannelCount, mNumChannels);
-    mMeta->setInt32(kKeySampleRate, mSampleRate);
-    int64_t durationUs;
-    if (srcFormat->findInt64(kKeyDuration, &durationUs)) {
-        mMeta->setInt64(kKeyDuration, durationUs);
-    }
+    buildOutputFormat(srcFormat, mNumChannels, mSampleRate);
 
     if (loaded) initStream(srcFormat);
     mMeta->setCString(kKeyDecoderComponent, "WMAPRODecoder");
@@ -103,12 +81,10 @@ WMAPRODecoder::WMAPRODecoder(const sp<MediaSource>& source)
 
 WMAPRODecoder::~WMAPRODecoder() {
     if (mStarted) stop();
-    // A first payload kept from initialisation when the decoder never ran.
-    releaseInputBuffer();
+    // A first payload kept from initialisation when the decoder never ran
+    // is released by the lifecycle.
     if (mWmaProHandle != nullptr) mEndWmaPro(mWmaProHandle);
     if (mLibHandle != nullptr) dlclose(mLibHandle);
-    mMeta.clear();
-    mSource.clear();
 }
 
 bool WMAPRODecoder::loadLibrary() {
@@ -173,9 +149,9 @@ void WMAPRODecoder::initStream(const sp<MetaData>& srcFormat) {
                         outLength);
 
     if (!mHasVideo) {
-        releaseInputBuffer();
+        releaseInput();
     } else if (mFirstPos == length) {
-        releaseInputBuffer();
+        releaseInput();
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "FIRST mInputBuffer\n");
     } else {
         // The bytes behind the header are the first payload: they become a
@@ -183,27 +159,18 @@ void WMAPRODecoder::initStream(const sp<MetaData>& srcFormat) {
         const int32_t payloadLength = length - mFirstPos;
         uint8_t* start = static_cast<uint8_t*>(mInputBuffer->data());
         memmove(start + kLengthWordSize, bytes + kLengthWordSize + mFirstPos, payloadLength);
-        writeLengthWord(start, static_cast<uint32_t>(payloadLength));
+        writeLe32(start, static_cast<uint32_t>(payloadLength));
         mInputBuffer->set_range(0, payloadLength + kLengthWordSize);
     }
 }
 
 void WMAPRODecoder::refuseFirstBuffer(const char* reason) {
     __android_log_print(KZ_LOG_ERROR, LOG_TAG, "first buffer unusable: %s \n", reason);
-    releaseInputBuffer();
+    releaseInput();
     mUnavailable = reason;
 }
 
-void WMAPRODecoder::releaseInputBuffer() {
-    if (mInputBuffer != nullptr) {
-        mInputBuffer->release();
-        mInputBuffer = nullptr;
-    }
-}
-
-status_t WMAPRODecoder::start(MetaData*) {
-    CHECK_AT(217, !mStarted);
-
+status_t WMAPRODecoder::prepareStart(size_t* outputBytes) {
     if (mSampleRate > kHighestSampleRate || mSampleRate < 1) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, " Samplerate is %d ,Not Support \n",
                             mSampleRate);
@@ -219,61 +186,27 @@ status_t WMAPRODecoder::start(MetaData*) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "cannot decode: %s \n", mUnavailable);
         return UNKNOWN_ERROR;
     }
-
-    mBufferGroup = new MediaBufferGroup;
-    mBufferGroup->add_buffer(new MediaBuffer(kOutputBufferSize));
-
-    mSource->start(nullptr);
-
-    mAnchorTimeUs = 0;
-    mNumFramesOutput = 0;
-    mStarted = true;
+    *outputBytes = kOutputBufferSize;
     return OK;
 }
-
-status_t WMAPRODecoder::stop() {
-    CHECK_AT(236, mStarted);
-    releaseInputBuffer();
-    delete mBufferGroup;
-    mBufferGroup = nullptr;
-    mSource->stop();
-    mStarted = false;
-    return OK;
-}
-
-sp<MetaData> WMAPRODecoder::getFormat() { return mMeta; }
 
 status_t WMAPRODecoder::read(MediaBuffer** out, const ReadOptions* options) {
     *out = nullptr;
 
-    int64_t seekTimeUs;
-    ReadOptions::SeekMode mode;
-    if (options && options->getSeekTo(&seekTimeUs, &mode)) {
-        CHECK_AT(274, seekTimeUs >= 0);
-        mNumFramesOutput = 0;
+    const int64_t seekTimeUs = takeSeekRequest(options);
+    if (seekTimeUs >= 0) {
+        // The library is not told: the payload the source lands on decodes
+        // as any other.
         __android_log_print(KZ_LOG_DEBUG, LOG_TAG, "seek time is %lld in %s  \n",
                             static_cast<long long>(seekTimeUs), "read");
-        releaseInputBuffer();
-        mAnchorTimeUs = -1;
-    } else {
-        seekTimeUs = -1;
+        mAnchorTimeUs = kTimeBaseFromInput;
     }
 
+    // A buffer kept from initialisation is not looked at for a time.
     if (mInputBuffer == nullptr) {
-        status_t err = mSource->read(&mInputBuffer, options);
-        if (err != OK) {
-            mInputBuffer = nullptr;
-            return err;
-        }
-        int64_t timeUs;
-        if (mInputBuffer->meta_data()->findInt64(kKeyTime, &timeUs)) {
-            if (mAnchorTimeUs == -1) {
-                mAnchorTimeUs = timeUs;
-                mNumFramesOutput = 0;
-            }
-        } else {
-            CHECK_AT(336, seekTimeUs < 0);
-        }
+        status_t err = readInput(options);
+        if (err != OK) return err;
+        takeAwaitedTimeBase(seekTimeUs);
     }
 
     MediaBuffer* buffer;
@@ -287,15 +220,13 @@ status_t WMAPRODecoder::read(MediaBuffer** out, const ReadOptions* options) {
     int32_t second = 0;
     mDecodeWmaPro(payloadLength > 0 ? payload : nullptr, payloadLength,
                   static_cast<int16_t*>(buffer->data()), &pcmBytes, &second, mWmaProHandle);
-    releaseInputBuffer();
+    releaseInput();
 
     // A length beyond the output buffer cannot be PCM that was written.
     if (pcmBytes < 0) pcmBytes = 0;
     if (pcmBytes > kOutputBufferSize) pcmBytes = kOutputBufferSize;
     buffer->set_range(0, pcmBytes);
-    buffer->meta_data()->setInt64(kKeyTime,
-                                  mAnchorTimeUs + (mNumFramesOutput * 1000000) / mSampleRate);
-    mNumFramesOutput += (pcmBytes / mNumChannels) / 2;
+    stampOutput(buffer, mSampleRate, (pcmBytes / mNumChannels) / 2);
 
     *out = buffer;
     return OK;

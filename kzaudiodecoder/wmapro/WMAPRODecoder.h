@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/MediaBufferGroup.h"
-#include "framework/MediaSource.h"
-#include "framework/MetaData.h"
+#include "common/DecoderSource.h"
 #include "wmapro/KzWmaPro.h"
 
 namespace android {
@@ -14,19 +12,18 @@ namespace android {
 // buffer is one payload that becomes one output buffer of at most two
 // channels. Each input buffer is a 32-bit little-endian length word and the
 // bytes it counts.
-class WMAPRODecoder : public MediaSource {
+class WMAPRODecoder : public DecoderSource {
 public:
     explicit WMAPRODecoder(const sp<MediaSource>& source);
 
-    status_t start(MetaData* params = nullptr) override;
-    status_t stop() override;
-    sp<MetaData> getFormat() override;
     status_t read(MediaBuffer** out, const ReadOptions* options = nullptr) override;
 
 protected:
     ~WMAPRODecoder() override;
 
 private:
+    status_t prepareStart(size_t* outputBytes) override;
+
     // Opens the library and resolves its entry points; false, logged, when
     // either fails.
     bool loadLibrary();
@@ -35,17 +32,9 @@ private:
     // Drops a first buffer that cannot initialise the library; start then
     // refuses with the reason.
     void refuseFirstBuffer(const char* reason);
-    void releaseInputBuffer();
 
-    sp<MediaSource> mSource;
-    sp<MetaData> mMeta;
     int32_t mNumChannels;
     int32_t mSampleRate;
-    bool mStarted;
-    MediaBufferGroup* mBufferGroup;
-    int64_t mAnchorTimeUs;
-    int64_t mNumFramesOutput;
-    MediaBuffer* mInputBuffer;
     void* mLibHandle;
     int32_t mHasVideo;
     int32_t mFirstPos;
@@ -58,9 +47,6 @@ private:
     // Why the stream cannot be decoded (library or stream header missing);
     // null when the library was initialised.
     const char* mUnavailable;
-
-    WMAPRODecoder(const WMAPRODecoder&) = delete;
-    WMAPRODecoder& operator=(const WMAPRODecoder&) = delete;
 };
 
 }  // namespace android
