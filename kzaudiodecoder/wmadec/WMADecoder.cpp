@@ -5,6 +5,7 @@
 #include "DecoderCreators.h"
 #include "framework/Check.h"
 #include "framework/MediaDefs.h"
+#include "wmadec/WmaInputStaging.h"
 
 // The WMA decoder logs nothing; its checks carry no tag.
 #define LOG_TAG nullptr
@@ -84,7 +85,7 @@ status_t WMADecoder::start(MetaData*) {
     } else {
         *mExternal = tPVWMADecoderExternal();
     }
-    if (mDecoder->StartL(mExternal, true, false, false) != 0) return UNKNOWN_ERROR;
+    if (mDecoder->StartStagingL(mExternal) != 0) return UNKNOWN_ERROR;
 
     mBufferGroup = new MediaBufferGroup;
     mBufferGroup->add_buffer(new MediaBuffer(kOutputBufferBytes));
@@ -118,7 +119,7 @@ status_t WMADecoder::stop() {
 sp<MetaData> WMADecoder::getFormat() { return mMeta; }
 
 status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
-    const int32_t started = mDecoder->StartL(mExternal, false, false, true);
+    const int32_t started = mDecoder->StartStreamL(mExternal);
     mInputBuffer->release();
     mInputBuffer = nullptr;
     if (started != 0) {
@@ -203,10 +204,7 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
         }
         mAnchorTimeUs = -1;
         if (mDecoderInitialized == 1) mDecoder->StopL();
-        // The next input byte starts a payload.
-        mExternal->stagedLength = 0;
-        mExternal->payloadLength = 0;
-        mExternal->payloadRemaining = 0;
+        WMADataResetFraming(mExternal);
         mEndStatus = OK;
         mDrained = false;
     } else {

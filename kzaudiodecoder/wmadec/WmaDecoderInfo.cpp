@@ -3,6 +3,8 @@
 
 #include "wmadec/WmaStreamLayer.h"
 
+namespace android {
+
 namespace {
 
 // Where the fields of each accepted tag lie in the decoder information.
@@ -85,3 +87,5 @@ void WMAFormat2PCMFormat(const WMAFormat* wma, PCMFormat* pcm) {
     pcm->cbPCMContainerSize = (wma->nValidBitsPerSample + 7u) / 8u;
     pcm->sampleKind = kPcmSampleInteger;
 }
+
+}  // namespace android

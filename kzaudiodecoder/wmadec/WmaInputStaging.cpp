@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace android {
+
 namespace {
 
 constexpr uint32_t kPayloadPrefixBytes = 4;
@@ -73,9 +75,17 @@ uint32_t WMADataGetInput(tPVWMADecoderExternal* ext) {
     return startsBlock ? kWmaInputNewBlock : kWmaInputContinues;
 }
 
+void WMADataResetFraming(tPVWMADecoderExternal* ext) {
+    ext->stagedLength = 0;
+    ext->payloadLength = 0;
+    ext->payloadRemaining = 0;
+}
+
 void WMADataSkipRestOfBlock(tPVWMADecoderExternal* ext) {
     if (offsetInBlock(ext) == 0) return;
     const uint32_t n = std::min(ext->inputLength, restOfBlock(ext));
     consume(ext, n);
     ext->payloadRemaining -= n;
 }
+
+}  // namespace android
