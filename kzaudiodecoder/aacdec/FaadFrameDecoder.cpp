@@ -1,4 +1,4 @@
-#include "aacdec/FaadFallback.h"
+#include "aacdec/FaadFrameDecoder.h"
 
 #include <neaacdec.h>
 
@@ -20,21 +20,37 @@ constexpr unsigned char kTooManyChannelsError = 255;
 
 // Twice the sample count, cut to whole frames of the reported channel count
 // when that would not fit the output buffer.
-uint32_t outputBytesWithin(uint32_t samples, uint32_t channels, size_t capacity) {
+size_t outputBytesWithin(uint32_t samples, uint32_t channels, size_t capacity) {
     const uint64_t bytes = 2 * static_cast<uint64_t>(samples);
-    if (bytes <= capacity) return static_cast<uint32_t>(bytes);
+    if (bytes <= capacity) return static_cast<size_t>(bytes);
     const size_t frameBytes = 2 * static_cast<size_t>(channels ? channels : 1);
-    return static_cast<uint32_t>(capacity / frameBytes * frameBytes);
+    return capacity / frameBytes * frameBytes;
+}
+
+// Output channels' worth of frames advanced by one decoded frame: one- and
+// two-channel streams are delivered as two channels. Streams of more
+// channels count per channel, also those whose frames are replaced by
+// silence, so that their time stamps keep pace with the stream.
+uint32_t samplesPerChannel(uint32_t samples, uint32_t channels) {
+    if (channels >= 3) return samples / channels;
+    return samples / 2;
 }
 
 }  // namespace
 
-bool faadOpen(const uint8_t* config, size_t length, void** handle, uint32_t* sampleRate,
-              uint32_t* channels) {
+FaadFrameDecoder::FaadFrameDecoder() {
     NeAACDecGetCapabilities();
-    NeAACDecHandle decoder = NeAACDecOpen();
-    *handle = decoder;
-    if (decoder == nullptr) return false;
+    mHandle = NeAACDecOpen();
+}
+
+FaadFrameDecoder::~FaadFrameDecoder() {
+    if (mHandle != nullptr) NeAACDecClose(static_cast<NeAACDecHandle>(mHandle));
+}
+
+bool FaadFrameDecoder::configure(const uint8_t* config, size_t length, uint32_t* sampleRate,
+                                 uint32_t* channels) {
+    if (mHandle == nullptr) return false;
+    NeAACDecHandle decoder = static_cast<NeAACDecHandle>(mHandle);
     // The library's defaults hold: 16-bit interleaved output, no downmix.
     NeAACDecConfigurationPtr configuration = NeAACDecGetCurrentConfiguration(decoder);
     NeAACDecSetConfiguration(decoder, configuration);
@@ -52,13 +68,13 @@ bool faadOpen(const uint8_t* config, size_t length, void** handle, uint32_t* sam
     return true;
 }
 
-void faadDecodeFrame(void* handle, const uint8_t* input, size_t length, uint8_t* output,
-                     size_t capacity, tFaadFrame* frame) {
+bool FaadFrameDecoder::decodeFrame(tAacDecoderExternal* ext, void*, size_t capacity,
+                                   tAacFrame* frame) {
     NeAACDecFrameInfo info;
     memset(&info, 0, sizeof(info));
-    void* samples =
-        NeAACDecDecode(static_cast<NeAACDecHandle>(handle), &info,
-                       const_cast<unsigned char*>(input), static_cast<unsigned long>(length));
+    void* samples = NeAACDecDecode(static_cast<NeAACDecHandle>(mHandle), &info,
+                                   const_cast<unsigned char*>(ext->inputBuffer),
+                                   static_cast<unsigned long>(ext->inputLength));
 
     unsigned char error = info.error;
     if (info.channels > kMaxChannels) {
@@ -66,34 +82,24 @@ void faadDecodeFrame(void* handle, const uint8_t* input, size_t length, uint8_t*
         error = kTooManyChannelsError;
     }
 
-    frame->consumedBytes = static_cast<uint32_t>(info.bytesconsumed);
-    frame->samples = static_cast<uint32_t>(info.samples);
-    frame->channels = info.channels;
-    frame->outputBytes = outputBytesWithin(frame->samples, frame->channels, capacity);
+    const uint32_t sampleCount = static_cast<uint32_t>(info.samples);
+    ext->inputUsedBytes = static_cast<int32_t>(info.bytesconsumed);
+    frame->outputBytes = outputBytesWithin(sampleCount, info.channels, capacity);
+    frame->samplesPerChannel = samplesPerChannel(sampleCount, info.channels);
+    frame->setsOutputRate = false;
 
     if (error != 0) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, "NeAACDecDecode error: error = %d.\n", error);
         frame->status = kFaadFrameFailed;
-        return;
+        return true;
     }
     frame->status = 0;
-    if (frame->samples != 0) {
-        memcpy(output, samples, frame->outputBytes);
+    if (sampleCount != 0) {
+        memcpy(ext->outputBuffer, samples, frame->outputBytes);
         __android_log_print(KZ_LOG_INFO, LOG_TAG, "--->copy outputdata len %d",
                             static_cast<int>(frame->outputBytes));
     }
-}
-
-uint32_t faadSamplesPerChannel(const tFaadFrame& frame) {
-    // One- and two-channel streams are delivered as two channels. Streams of
-    // more channels count per channel, also those whose frames are replaced
-    // by silence, so that their time stamps keep pace with the stream.
-    if (frame.channels >= 3) return frame.samples / frame.channels;
-    return frame.samples / 2;
-}
-
-void faadClose(void* handle) {
-    if (handle != nullptr) NeAACDecClose(static_cast<NeAACDecHandle>(handle));
+    return true;
 }
 
 }  // namespace android
