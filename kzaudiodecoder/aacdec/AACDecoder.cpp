@@ -311,19 +311,21 @@ status_t AACDecoder::read(MediaBuffer** out, const ReadOptions* options) {
 
     advanceInput(mExternal->inputUsedBytes);
 
+    const size_t outputBytes = frame.outputBytes;
+    const uint32_t samplesPerChannel = frame.samplesPerChannel;
     if (frame.status != 0) {
         // A frame handed out despite failing is silence, without the rest of
         // its input.
         __android_log_print(KZ_LOG_ERROR, LOG_TAG,
                             "AAC decoder returned error %d, substituting silence", frame.status);
-        memset(buffer->data(), 0, frame.outputBytes);
+        memset(buffer->data(), 0, outputBytes);
         releaseInput();
     }
 
-    buffer->set_range(0, frame.outputBytes);
+    buffer->set_range(0, outputBytes);
     buffer->meta_data()->setInt64(
         kKeyTime, timeOfSample(mAnchorTimeUs, mNumSamplesOutput, mExternal->outputSampleRate));
-    mNumSamplesOutput += frame.samplesPerChannel;
+    mNumSamplesOutput += samplesPerChannel;
 
     *out = buffer;
     return OK;
