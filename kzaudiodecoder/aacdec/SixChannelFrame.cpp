@@ -8,7 +8,7 @@
 // layout without a front centre passes the pair through unscaled, since
 // there is nothing to mix into it.
 
-#include "SixChannelMix.h"
+#include "aacdec/SixChannelMix.h"
 #include "aacengine/AacDecoderExternal.h"
 #include "aacengine/AacEngineUnits.h"
 
