@@ -17,6 +17,8 @@ namespace {
 constexpr unsigned kMaxChannels = 6;
 // Error code given to a frame refused for its channel count.
 constexpr unsigned char kTooManyChannelsError = 255;
+// Status of a frame the library rejected or that had more than six channels.
+constexpr int32_t kFaadFrameFailed = 10;
 
 // Twice the sample count, cut to whole frames of the reported channel count
 // when that would not fit the output buffer.

@@ -33,7 +33,4 @@ private:
     FaadFrameDecoder& operator=(const FaadFrameDecoder&) = delete;
 };
 
-// Status of a frame the library rejected or that had more than six channels.
-constexpr int32_t kFaadFrameFailed = 10;
-
 }  // namespace android
