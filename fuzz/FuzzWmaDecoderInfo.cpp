@@ -8,6 +8,8 @@
 #include "FuzzQuiet.h"
 #include "wmadec/WmaStreamLayer.h"
 
+using namespace android;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kzfuzz::silenceOutput();
     std::vector<uint8_t> info(data, data + size);

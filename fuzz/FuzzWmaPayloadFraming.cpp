@@ -10,6 +10,8 @@
 #include "FuzzQuiet.h"
 #include "wmadec/WmaInputStaging.h"
 
+using namespace android;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kzfuzz::silenceOutput();
     kzfuzz::FuzzInput in(data, size);
@@ -22,11 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!in.empty()) {
         // Per buffer: an action byte, a 16-bit length, the bytes.
         const uint8_t action = in.u8();
-        if (action & 1) {  // a seek drops the open payload
-            ext.stagedLength = 0;
-            ext.payloadLength = 0;
-            ext.payloadRemaining = 0;
-        }
+        if (action & 1) WMADataResetFraming(&ext);  // a seek drops the open payload
         size_t got;
         const uint8_t* p = in.bytes(in.u16(), &got);
         std::vector<uint8_t> buffer(p, p + got);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "DecoderCreators.h"
-#include "aacdec/FaadFallback.h"
+#include "aacdec/FaadFrameDecoder.h"
+#include "aacdec/PvFrameDecoder.h"
 #include "framework/Check.h"
 #include "framework/ESDS.h"
 #include "framework/Log.h"
@@ -27,9 +28,6 @@ constexpr int kOutputPlusOffsetSamples = 2048;
 // A rest shorter than this cannot hold an access unit and is dropped.
 constexpr size_t kMinInputBytes = 4;
 
-constexpr int32_t kObjectTypeAacLc = 2;
-constexpr int32_t kObjectTypeAacLtp = 4;
-
 const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 176, 193, 235, 268};
 
 }  // namespace
@@ -41,10 +39,7 @@ AACDecoder::AACDecoder(const sp<MediaSource>& source)
       mExternal(new tAacDecoderExternal),
       mEngineState(nullptr),
       mInitCheck(OK),
-      mNumDecodedBuffers(0),
-      mUpsamplingFactor(2),
-      mUseFaad(0),
-      mFaadDecoder(nullptr) {
+      mFrameDecoder(nullptr) {
     sp<MetaData> srcFormat = mSource->getFormat();
     int32_t sampleRate;
     CHECK_AT(58, srcFormat->findInt32(kKeySampleRate, &sampleRate));
@@ -58,7 +53,6 @@ AACDecoder::AACDecoder(const sp<MediaSource>& source)
 AACDecoder::~AACDecoder() {
     if (mStarted) stop();
     freeEngineState();
-    if (mUseFaad) faadClose(mFaadDecoder);
     delete mExternal;
 }
 
@@ -107,10 +101,15 @@ status_t AACDecoder::initCheck() {
 }
 
 status_t AACDecoder::configure(const uint8_t* config, size_t length) {
+    // A decoder set up again after a stop replaces its frame decoder.
+    mFrameDecoder.reset();
     mConfig.assign(config, config + length);
     mExternal->inputBuffer = mConfig.data();
     mExternal->inputLength = static_cast<int32_t>(mConfig.size());
-    if (PVMP4AudioDecoderConfig(mExternal, mEngineState) == 0) return OK;
+    if (PVMP4AudioDecoderConfig(mExternal, mEngineState) == 0) {
+        mFrameDecoder.reset(new PvFrameDecoder);
+        return OK;
+    }
     return initFaad(mConfig.data(), mConfig.size());
 }
 
@@ -133,14 +132,13 @@ bool AACDecoder::restartEngine() {
 
 status_t AACDecoder::initFaad(const uint8_t* config, size_t length) {
     __android_log_print(KZ_LOG_INFO, LOG_TAG, "Try Faad Decoder.\n");
-    mUseFaad = 1;
-    // A decoder set up again after a stop replaces the library instance.
-    faadClose(mFaadDecoder);
-    mFaadDecoder = nullptr;
+    // A library that refuses the stream stays open until the decoder goes.
+    FaadFrameDecoder* faad = new FaadFrameDecoder;
+    mFrameDecoder.reset(faad);
 
     uint32_t sampleRate = 0;
     uint32_t channels = 0;
-    if (!faadOpen(config, length, &mFaadDecoder, &sampleRate, &channels)) {
+    if (!faad->configure(config, length, &sampleRate, &channels)) {
         __android_log_print(KZ_LOG_INFO, LOG_TAG, "aacdecoder can't support this stream");
         return ERROR_UNSUPPORTED;
     }
@@ -162,8 +160,6 @@ void AACDecoder::freeEngineState() {
 status_t AACDecoder::prepareStart(size_t* outputBytes) {
     // stop freed the engine state; a restarted decoder sets itself up anew.
     if (mEngineState == nullptr && mInitCheck == OK) mInitCheck = initCheck();
-    mNumDecodedBuffers = 0;
-    mUpsamplingFactor = 2;
     *outputBytes = kOutputBufferSize;
     return OK;
 }
@@ -171,7 +167,7 @@ status_t AACDecoder::prepareStart(size_t* outputBytes) {
 void AACDecoder::onStop() { freeEngineState(); }
 
 status_t AACDecoder::decodeNextFrame(MediaBuffer** out, const ReadOptions* options,
-                                     int64_t seekTimeUs, tFaadFrame* faadFrame) {
+                                     int64_t seekTimeUs, tAacFrame* frame) {
     for (;;) {
         if (mInputBuffer == nullptr) {
             status_t err = readInput(options);
@@ -197,56 +193,28 @@ status_t AACDecoder::decodeNextFrame(MediaBuffer** out, const ReadOptions* optio
         mExternal->outputBuffer = static_cast<int16_t*>(buffer->data());
         mExternal->outputBufferPlus = mExternal->outputBuffer + kOutputPlusOffsetSamples;
 
-        if (mUseFaad) {
-            faadDecodeFrame(mFaadDecoder, mExternal->inputBuffer,
-                            static_cast<size_t>(mExternal->inputLength),
-                            static_cast<uint8_t*>(buffer->data()), buffer->size(), faadFrame);
-            mExternal->inputUsedBytes = static_cast<int32_t>(faadFrame->consumedBytes);
+        if (mFrameDecoder->decodeFrame(mExternal, mEngineState, buffer->size(), frame)) {
             *out = buffer;
             return OK;
         }
-
-        const int32_t status = mExternal->multichannelStream
-                                   ? PVMP4AudioDecodeFrameSixChannel(mExternal, mEngineState)
-                                   : PVMP4AudioDecodeFrame(mExternal, mEngineState);
-        if (status == 0) {
-            *out = buffer;
-            return OK;
-        }
-        // A frame the engine cannot decode is skipped with the rest of its
-        // buffer; decoding goes on with the next one.
+        // A dropped frame takes the rest of its buffer with it; decoding goes
+        // on with the next one.
         releaseInput();
         buffer->release();
     }
 }
 
-status_t AACDecoder::afterPvFrame() {
-    ++mNumDecodedBuffers;
-    CHECK_AT(339, mNumDecodedBuffers > 0);
-
-    if (mNumDecodedBuffers == 1) {
-        mUpsamplingFactor = mExternal->upsamplingFactor;
-        int32_t sampleRate;
-        CHECK_AT(344, mMeta->findInt32(kKeySampleRate, &sampleRate));
-        if (mExternal->outputSampleRate != sampleRate) {
-            mMeta->setInt32(kKeySampleRate, mExternal->outputSampleRate);
-            // The next read decodes the same access unit again. Its first
-            // decode has already moved the engine's history on (overlap,
-            // and the SBR and PS state that a history reset keeps), which
-            // would shift every later frame: the engine starts afresh.
-            if (!restartEngine()) mInitCheck = UNKNOWN_ERROR;
-            return INFO_FORMAT_CHANGED;
-        }
-    } else if (mNumDecodedBuffers == 2) {
-        // SBR data is ignored from now on where it cannot match the output
-        // length chosen by the first frame.
-        const int32_t type = mExternal->extendedObjectType;
-        const bool plainCore = type == kObjectTypeAacLc || type == kObjectTypeAacLtp;
-        if ((plainCore && mUpsamplingFactor == 2) || (!plainCore && mUpsamplingFactor == 1)) {
-            mExternal->aacPlusEnabled = false;
-        }
-    }
-    return OK;
+status_t AACDecoder::takeOutputRate() {
+    int32_t sampleRate;
+    CHECK_AT(344, mMeta->findInt32(kKeySampleRate, &sampleRate));
+    if (mExternal->outputSampleRate == sampleRate) return OK;
+    mMeta->setInt32(kKeySampleRate, mExternal->outputSampleRate);
+    // The next read decodes the same access unit again. Its first decode has
+    // already moved the engine's history on (overlap, and the SBR and PS
+    // state that a history reset keeps), which would shift every later
+    // frame: the engine starts afresh.
+    if (!restartEngine()) mInitCheck = UNKNOWN_ERROR;
+    return INFO_FORMAT_CHANGED;
 }
 
 void AACDecoder::advanceInput(int32_t usedBytes) {
@@ -273,12 +241,12 @@ status_t AACDecoder::read(MediaBuffer** out, const ReadOptions* options) {
     const ReadOptions* seekOptions = seekTimeUs >= 0 ? options : nullptr;
 
     MediaBuffer* buffer = nullptr;
-    tFaadFrame faadFrame{};
-    status_t err = decodeNextFrame(&buffer, seekOptions, seekTimeUs, &faadFrame);
+    tAacFrame frame{};
+    status_t err = decodeNextFrame(&buffer, seekOptions, seekTimeUs, &frame);
     if (err != OK) return err;
 
-    if (!mUseFaad) {
-        err = afterPvFrame();
+    if (frame.setsOutputRate) {
+        err = takeOutputRate();
         if (err != OK) {
             buffer->release();
             return err;
@@ -287,22 +255,15 @@ status_t AACDecoder::read(MediaBuffer** out, const ReadOptions* options) {
 
     advanceInput(mExternal->inputUsedBytes);
 
-    size_t outputBytes;
-    uint32_t samplesPerChannel;
-    if (mUseFaad) {
-        outputBytes = faadFrame.outputBytes;
-        samplesPerChannel = faadSamplesPerChannel(faadFrame);
-        if (faadFrame.status != 0) {
-            __android_log_print(KZ_LOG_ERROR, LOG_TAG,
-                                "AAC decoder returned error %d, substituting silence",
-                                faadFrame.status);
-            memset(buffer->data(), 0, outputBytes);
-            releaseInput();
-        }
-    } else {
-        samplesPerChannel = static_cast<uint32_t>(mUpsamplingFactor * mExternal->frameLength);
-        outputBytes = static_cast<size_t>(mExternal->outputChannels) * samplesPerChannel * 2;
-        if (outputBytes > buffer->size()) outputBytes = buffer->size();
+    const size_t outputBytes = frame.outputBytes;
+    const uint32_t samplesPerChannel = frame.samplesPerChannel;
+    if (frame.status != 0) {
+        // A frame handed out despite failing is silence, without the rest of
+        // its input.
+        __android_log_print(KZ_LOG_ERROR, LOG_TAG,
+                            "AAC decoder returned error %d, substituting silence", frame.status);
+        memset(buffer->data(), 0, outputBytes);
+        releaseInput();
     }
 
     buffer->set_range(0, outputBytes);

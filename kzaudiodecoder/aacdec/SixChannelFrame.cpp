@@ -8,7 +8,7 @@
 // layout without a front centre passes the pair through unscaled, since
 // there is nothing to mix into it.
 
-#include "SixChannelMix.h"
+#include "aacdec/SixChannelMix.h"
 #include "aacengine/AacDecoderExternal.h"
 #include "aacengine/AacEngineUnits.h"
 
@@ -63,7 +63,7 @@ extern "C" int32_t PVMP4AudioDecodeFrameSixChannel(tAacDecoderExternal* ext, voi
     if (unit.channels > 2 && front.centre >= 0) {
         int16_t centre[kAacMaxFramePairs];
         aacEngineToPcm16(unit.planes[front.centre], centre, unit.samples);
-        sixChannelMixCentre(centre, left, right, unit.samples);
+        android::sixChannelMixCentre(centre, left, right, unit.samples);
     }
     if (unit.firstFrame) {
         // The channels of the last element delivered: the front pair.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace android {
+
 // Mixes the front centre into the front pair at half level, in place:
 // left = (centre >> 1) + (left >> 1), right likewise, with arithmetic shifts
 // of 16-bit samples, so the sum cannot leave the 16-bit range.
@@ -13,3 +15,5 @@ inline void sixChannelMixCentre(const int16_t* centre, int16_t* left, int16_t* r
         right[i] = static_cast<int16_t>(halfCentre + (right[i] >> 1));
     }
 }
+
+}  // namespace android

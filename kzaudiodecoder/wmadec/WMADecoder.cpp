@@ -4,6 +4,7 @@
 
 #include "DecoderCreators.h"
 #include "framework/Check.h"
+#include "wmadec/WmaInputStaging.h"
 
 // The WMA decoder logs nothing; its checks carry no tag.
 #define LOG_TAG nullptr
@@ -71,7 +72,7 @@ status_t WMADecoder::prepareStart(size_t* outputBytes) {
     } else {
         *mExternal = tPVWMADecoderExternal();
     }
-    if (mDecoder->StartL(mExternal, true, false, false) != 0) return UNKNOWN_ERROR;
+    if (mDecoder->StartStagingL(mExternal) != 0) return UNKNOWN_ERROR;
 
     // The first payload's time is the base, as after a seek: a track need
     // not start at 0.
@@ -84,7 +85,7 @@ status_t WMADecoder::prepareStart(size_t* outputBytes) {
 }
 
 status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
-    const int32_t started = mDecoder->StartL(mExternal, false, false, true);
+    const int32_t started = mDecoder->StartStreamL(mExternal);
     releaseInput();
     if (started != 0) {
         buffer->release();
@@ -181,10 +182,7 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     if (seekTimeUs >= 0) {
         mAnchorTimeUs = kTimeBaseFromInput;
         if (mDecoderInitialized == 1) mDecoder->StopL();
-        // The next input byte starts a payload.
-        mExternal->stagedLength = 0;
-        mExternal->payloadLength = 0;
-        mExternal->payloadRemaining = 0;
+        WMADataResetFraming(mExternal);
         mEndStatus = OK;
         mDrained = false;
     }

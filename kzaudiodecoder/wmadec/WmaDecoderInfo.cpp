@@ -4,6 +4,8 @@
 #include "common/LittleEndian.h"
 #include "wmadec/WmaStreamLayer.h"
 
+namespace android {
+
 namespace {
 
 // Where the fields of each accepted tag lie in the decoder information.
@@ -82,3 +84,5 @@ void WMAFormat2PCMFormat(const WMAFormat* wma, PCMFormat* pcm) {
     pcm->cbPCMContainerSize = (wma->nValidBitsPerSample + 7u) / 8u;
     pcm->sampleKind = kPcmSampleInteger;
 }
+
+}  // namespace android

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace android {
+
 // Bytes the wrapper's staging area holds: no staging step copies more.
 constexpr uint32_t kWmaStagingCapacity = 20480;
 
@@ -42,3 +44,5 @@ struct tPVWMADecoderExternal {
     // Set when blockAlign exceeds the staging capacity.
     uint16_t blockAlignTooLarge;
 };
+
+}  // namespace android

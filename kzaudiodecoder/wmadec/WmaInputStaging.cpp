@@ -6,6 +6,8 @@
 
 #include "common/LittleEndian.h"
 
+namespace android {
+
 namespace {
 
 constexpr uint32_t kPayloadPrefixBytes = 4;
@@ -70,9 +72,17 @@ uint32_t WMADataGetInput(tPVWMADecoderExternal* ext) {
     return startsBlock ? kWmaInputNewBlock : kWmaInputContinues;
 }
 
+void WMADataResetFraming(tPVWMADecoderExternal* ext) {
+    ext->stagedLength = 0;
+    ext->payloadLength = 0;
+    ext->payloadRemaining = 0;
+}
+
 void WMADataSkipRestOfBlock(tPVWMADecoderExternal* ext) {
     if (offsetInBlock(ext) == 0) return;
     const uint32_t n = std::min(ext->inputLength, restOfBlock(ext));
     consume(ext, n);
     ext->payloadRemaining -= n;
 }
+
+}  // namespace android

@@ -4,6 +4,8 @@
 
 #include "wmadec/WmaExternal.h"
 
+namespace android {
+
 // Answers of WMADataGetInput.
 enum : uint32_t {
     kWmaInputContinues = 0,         // the staged bytes continue the core's open block
@@ -20,7 +22,14 @@ enum : uint32_t {
 // of an input buffer beyond its payload's end are dropped.
 uint32_t WMADataGetInput(tPVWMADecoderExternal* ext);
 
+// Forgets the open payload, for a seek: nothing is staged, and the next
+// input byte starts a payload at its 4-byte length. The chunk length, once
+// lowered to the block size, stays.
+void WMADataResetFraming(tPVWMADecoderExternal* ext);
+
 // Drops what the current input buffer still holds of the open payload's
 // current block, so that the next staging step starts a block (or a new
 // payload). Used to move on after the core failed on a block.
 void WMADataSkipRestOfBlock(tPVWMADecoderExternal* ext);
+
+}  // namespace android

@@ -5,6 +5,8 @@
 
 #include "wmadec/WmaInputStaging.h"
 
+namespace android {
+
 namespace {
 
 // The core counts time in 100 ns ticks.
@@ -177,3 +179,5 @@ uint32_t WMAFileDecodeClose(tWMAFileHdrStateInternal** handle) {
     *handle = nullptr;
     return kWmaFileOk;
 }
+
+}  // namespace android

@@ -5,6 +5,8 @@
 #include "wmacore/audec.h"
 #include "wmadec/WmaExternal.h"
 
+namespace android {
+
 // Results of the WMAFile operations.
 enum : uint32_t {
     kWmaFileOk = 0,
@@ -20,11 +22,11 @@ enum : uint32_t {
     kWmaParseCoreFailed = 7,
 };
 
-// The stream layer's record: the stream's format from the decoder
-// information, the layer state and the core decoder instance it owns.
 // The core's value for "no time stamp".
 constexpr int64_t kWmaNoTime = -1;
 
+// The stream layer's record: the stream's format from the decoder
+// information, the layer state and the core decoder instance it owns.
 struct tWMAFileHdrStateInternal {
     uint16_t wFormatTag;
     uint32_t nSamplesPerSec;
@@ -70,3 +72,5 @@ uint32_t WMAFileReset(tWMAFileHdrStateInternal* record);
 
 // Releases the core instance and the record and empties the handle.
 uint32_t WMAFileDecodeClose(tWMAFileHdrStateInternal** handle);
+
+}  // namespace android

@@ -230,4 +230,29 @@ TEST(AacFaadTest, SeekDropsHeldInputAndKeepsTheLibraryRunning) {
     EXPECT_EQ(readOnce(decoder).timeUs, 240000);
 }
 
+TEST(AacFaadTest, RestartAfterStopOpensTheLibraryAnew) {
+    const EncodedStream& main = mainStereo48000();
+    skipUnlessEncoded(main);
+    sp<ScriptedSource> source =
+        unitSource(aacTrackFormat(48000, main.stream.config), main.stream, 1024, 48000);
+    sp<MediaSource> decoder = aacDecoder(source);
+    ASSERT_EQ(decoder->start(), OK);
+    const ReadResult before[2] = {readOnce(decoder), readOnce(decoder)};
+    ASSERT_EQ(decoder->stop(), OK);
+
+    LogCapture log;
+    source->onSeek(0, 0);
+    ASSERT_EQ(decoder->start(), OK);
+    EXPECT_TRUE(log.contains(4, "AACDecoder", "Try Faad Decoder.\n"));
+    MediaSource::ReadOptions rewind;
+    rewind.setSeekTo(0);
+    // A library that ran on from the first run would give a full frame at
+    // once; a new one starts with its empty first frame again.
+    ReadResult first = readOnce(decoder, &rewind);
+    ReadResult second = readOnce(decoder);
+    ASSERT_EQ(first.status, OK);
+    EXPECT_TRUE(first.pcm.empty());
+    EXPECT_EQ(second.pcm, before[1].pcm);
+    EXPECT_EQ(second.timeUs, before[1].timeUs);
+}
 }  // namespace

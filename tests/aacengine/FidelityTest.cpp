@@ -27,7 +27,7 @@ std::vector<int16_t> toEngineLayout(const std::vector<int16_t>& reference, size_
         int16_t left = in[0];
         int16_t right = channels > 1 ? in[1] : in[0];
         if (channels > 2) {
-            sixChannelMixCentre(&in[2], &left, &right, 1);
+            android::sixChannelMixCentre(&in[2], &left, &right, 1);
         }
         stereo.push_back(left);
         stereo.push_back(right);

@@ -25,7 +25,7 @@ TEST(SixChannelMix, HalvesCentreAndPairBeforeAdding) {
         const int16_t centre[2] = {c.centre, 0};
         int16_t left[2] = {c.left, 7};
         int16_t right[2] = {c.right, -7};
-        sixChannelMixCentre(centre, left, right, 2);
+        android::sixChannelMixCentre(centre, left, right, 2);
         EXPECT_EQ(left[0], c.mixedLeft) << c.centre << " " << c.left;
         EXPECT_EQ(right[0], c.mixedRight) << c.centre << " " << c.right;
         EXPECT_EQ(left[1], 3);

@@ -7,9 +7,9 @@
 #include "FakeAudec.h"
 #include "WmaTestUtil.h"
 #include "wmadec/CPvWMA_Decoder.h"
-#include "wmadec/WmaDecoderGlue.h"
 #include "wmadec/WmaStreamLayer.h"
 
+using namespace android;
 using namespace kztest;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "WmaTestUtil.h"
 #include "wmadec/WmaInputStaging.h"
 
+using namespace android;
 using namespace kztest;
 
 namespace {
@@ -171,6 +172,28 @@ TEST(WmaStagingTest, LoweredChunkLengthStaysForLaterPayloads) {
     EXPECT_EQ(2230u, s.ext.chunkLength);
     EXPECT_EQ((std::vector<Staged>{{2230, kNew}, {2230, kNew}, {1000, kNew}, {2230, kNew}}),
               s.steps);
+}
+
+TEST(WmaStagingTest, ResetFramingStartsAPayloadAtTheNextByte) {
+    // A seek lands in the middle of a three-block payload: what follows is a
+    // new payload with its own length, not the rest of the old one.
+    Stager s(2230);
+    const Bytes cut = counting(3 * 2230);
+    const Bytes next = counting(1000, 9);
+    s.feed(concat({le32(3 * 2230), slice(cut, 0, 3000)}));
+    ASSERT_NE(0u, s.ext.payloadRemaining);
+
+    WMADataResetFraming(&s.ext);
+    EXPECT_EQ(0u, s.ext.stagedLength);
+    EXPECT_EQ(0u, s.ext.payloadLength);
+    EXPECT_EQ(0u, s.ext.payloadRemaining);
+    EXPECT_EQ(2230u, s.ext.chunkLength);
+
+    s.stagedBytes.clear();
+    s.steps.clear();
+    s.feed(payload(next));
+    EXPECT_EQ((std::vector<Staged>{{1000, kNew}}), s.steps);
+    EXPECT_EQ(next, s.stagedBytes);
 }
 
 TEST(WmaStagingTest, EmptyInputReportsNoData) {

@@ -9,6 +9,7 @@
 #include "wmadec/WmaInputStaging.h"
 #include "wmadec/WmaStreamLayer.h"
 
+using namespace android;
 using namespace kztest;
 
 namespace {

@@ -1,6 +1,6 @@
+#pragma once
+
 // Gathers staged chunks into whole blocks of a fixed size.
-#ifndef WMACORE_BLOCK_GATHERER_H
-#define WMACORE_BLOCK_GATHERER_H
 
 #include <stdint.h>
 
@@ -35,5 +35,3 @@ void gathererConsumeBlock(BlockGatherer* gatherer);
 
 // Forgets everything gathered; the next chunk must start a block.
 void gathererClear(BlockGatherer* gatherer);
-
-#endif  // WMACORE_BLOCK_GATHERER_H

@@ -1,6 +1,6 @@
+#pragma once
+
 // Checks the formats handed to the core and opens the matching decoder.
-#ifndef WMACORE_CODEC_SETUP_H
-#define WMACORE_CODEC_SETUP_H
 
 #include "wmacore/audec.h"
 
@@ -12,5 +12,3 @@ AudecStatus checkFormats(const WMAFormat& wma, const PCMFormat& pcm, const Playe
 
 // Opens a decoder for an accepted stream into *context.
 AudecStatus openCodec(const WMAFormat& wma, AVCodecContext** context);
-
-#endif  // WMACORE_CODEC_SETUP_H

@@ -1,6 +1,6 @@
+#pragma once
+
 // Conversion of the codec's planar float output to interleaved 16-bit PCM.
-#ifndef WMACORE_PCM_CONVERT_H
-#define WMACORE_PCM_CONVERT_H
 
 #include <stdint.h>
 
@@ -11,5 +11,3 @@
 // the PCM matches a decode that goes through it.
 void convertPlanarFloatToS16(const float* const* planes, int channels, uint32_t first,
                              uint32_t count, int16_t* out);
-
-#endif  // WMACORE_PCM_CONVERT_H

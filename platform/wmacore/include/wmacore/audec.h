@@ -1,3 +1,5 @@
+#pragma once
+
 // WMA core decoder: turns Windows Media Audio version 1 and 2 blocks into
 // interleaved signed 16-bit PCM.
 //
@@ -26,8 +28,6 @@
 // A damaged block makes audecDecode answer kAudecErrBrokenBlock; the block is
 // dropped, the state is 1 (or 2 when a further whole block is already held)
 // and decoding goes on with the next block.
-#ifndef WMACORE_AUDEC_H
-#define WMACORE_AUDEC_H
 
 #include <stdint.h>
 
@@ -125,5 +125,3 @@ AudecStatus audecReset(AudecInstance* instance);
 AudecStatus audecDelete(AudecInstance* instance);
 
 }  // extern "C"
-
-#endif  // WMACORE_AUDEC_H
