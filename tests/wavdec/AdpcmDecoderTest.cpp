@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "AllocationCounter.h"
 #include "DecoderHarness.h"
+#include "ReadAllocations.h"
 #include "WavTestUtil.h"
 
 using namespace android;
@@ -185,13 +185,7 @@ TEST(AdpcmDecoderTest, SteadyStateReadsAllocateNothing) {
         }
         h.startDecoder();
         for (int i = 0; i < 3; ++i) ASSERT_EQ(OK, h.read().status);
-        MediaBuffer* buffer = nullptr;
-        startCountingAllocations();
-        for (int i = 0; i < 20; ++i) {
-            if (h.decoder->read(&buffer) != OK) break;
-            buffer->release();
-        }
-        EXPECT_EQ(0u, stopCountingAllocations()) << "format " << int(info[0]);
+        EXPECT_EQ(0u, allocationsOfReads(h.decoder, 20)) << "format " << int(info[0]);
     }
 }
 #endif

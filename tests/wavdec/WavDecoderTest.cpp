@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "AllocationCounter.h"
 #include "DecoderHarness.h"
 #include "LogCapture.h"
+#include "ReadAllocations.h"
 #include "WavTestUtil.h"
 
 using namespace android;
@@ -304,13 +304,7 @@ TEST(WavDecoderTest, SteadyStateReadsAllocateNothing) {
         for (int i = 0; i < 40; ++i) h.source->add(Step::timed(counting(3000), i * 10000));
         h.startDecoder();
         for (int i = 0; i < 3; ++i) ASSERT_EQ(OK, h.read().status);
-        MediaBuffer* buffer = nullptr;
-        startCountingAllocations();
-        for (int i = 0; i < 20; ++i) {
-            if (h.decoder->read(&buffer) != OK) break;
-            buffer->release();
-        }
-        EXPECT_EQ(0u, stopCountingAllocations()) << bits << "-bit";
+        EXPECT_EQ(0u, allocationsOfReads(h.decoder, 20)) << bits << "-bit";
     }
 }
 #endif

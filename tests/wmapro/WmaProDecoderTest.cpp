@@ -3,10 +3,10 @@
 // name finds it already loaded.
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
 #include "DecoderHarness.h"
 #include "FakeWmaPro.h"
 #include "LogCapture.h"
+#include "ReadAllocations.h"
 #include "ScriptedSource.h"
 #include "WmaProTrack.h"
 #include "framework/MediaDefs.h"
@@ -468,13 +468,7 @@ TEST_F(WmaProDecoderTest, SteadyStateReadsAllocateNothing) {
     ASSERT_EQ(OK, decoder->start());
     for (int i = 0; i < 4; ++i) readOne(decoder);  // the source fills its pool
 
-    MediaBuffer* buffer = nullptr;
-    kztest::startCountingAllocations();
-    for (int i = 0; i < 30; ++i) {
-        if (decoder->read(&buffer) != OK) break;
-        buffer->release();
-    }
-    EXPECT_EQ(0u, kztest::stopCountingAllocations());
+    EXPECT_EQ(0u, kztest::allocationsOfReads(decoder, 30));
 }
 #endif
 
