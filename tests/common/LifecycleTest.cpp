@@ -1,6 +1,7 @@
-// The CHECKs of the life cycle every decoder shares, with the texts the
-// device build gives them: a row per decoder, with its log tag, the source
-// path and lines of its checks, and a track format it takes.
+// The life cycle every decoder shares: the output format built from the
+// track, start and stop, and the CHECKs with the texts the device build
+// gives them. A row per decoder, with its log tag, the source path and
+// lines of its checks, and a track format it takes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,11 +22,13 @@ using namespace kztest;
 namespace {
 
 struct DecoderRow {
-    const char* name;      // the factory's name for the decoder
-    const char* tag;       // its log tag; null for none
-    const char* source;    // the source path its CHECK messages give
-    const char* rateExpr;  // its sample-rate CHECK as written
-    int channelsLine;      // 0: the decoder does not require a channel count
+    const char* name;       // the factory's name for the decoder
+    const char* component;  // the output format's decoder component
+    size_t outputBytes;     // the capacity of its output buffer on its track format
+    const char* tag;        // its log tag; null for none
+    const char* source;     // the source path its CHECK messages give
+    const char* rateExpr;   // its sample-rate CHECK as written
+    int channelsLine;       // 0: the decoder does not require a channel count
     int rateLine;
     int startLine;         // start when started
     int stopLine;          // stop when not started
@@ -43,14 +46,16 @@ const char* const kMemberRateExpr = "srcFormat->findInt32(kKeySampleRate, &mSamp
 sp<MetaData> stereo44100() { return trackFormat(2, 44100); }
 
 const DecoderRow kDecoders[] = {
-    {"WAV", "WAVDecoder", "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder",
-     kMemberRateExpr, 53, 54, 106, 136, 168, 291,
+    {"WAV", "WAVDecoder", 16384, "WAVDecoder",
+     "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder", kMemberRateExpr, 53, 54,
+     106, 136, 168, 291,
      [] {
          const Bytes info = wavInfo(1, 2, 44100, 16);
          return trackFormat(2, 44100, &info);
      },
      [] { return std::vector<Step>{Step::buffer(counting(8192))}; }},
-    {"AAC", "AACDecoder", "frameworks/av/media/libstagefright/kzaudiodecoder/aacdec/AACDecoder",
+    {"AAC", "AACDecoder", 24576, "AACDecoder",
+     "frameworks/av/media/libstagefright/kzaudiodecoder/aacdec/AACDecoder",
      "srcFormat->findInt32(kKeySampleRate, &sampleRate)", 0, 58, 176, 193, 235, 268,
      [] {
          return aacTrackFormat(44100, {0x12, 0x10});
@@ -58,10 +63,11 @@ const DecoderRow kDecoders[] = {
      [] {
          return std::vector<Step>{Step::buffer({0x21, 0x10, 0x04, 0x60, 0x8C, 0x1C})};
      }},
-    {"WMA", nullptr, "frameworks/av/media/libstagefright/kzaudiodecoder/wmadec/WMADecoder",
-     kMemberRateExpr, 52, 53, 89, 128, 163, 206, stereo44100,
+    {"WMA", "WMADecoder", 8192, nullptr,
+     "frameworks/av/media/libstagefright/kzaudiodecoder/wmadec/WMADecoder", kMemberRateExpr, 52, 53,
+     89, 128, 163, 206, stereo44100,
      [] { return std::vector<Step>{Step::buffer(DecoderInfo{}.bytes())}; }},
-    {"WMAPRO", "WMAProDecoder",
+    {"WMAPRO", "WMAPRODecoder", 3145728, "WMAProDecoder",
      "frameworks/av/media/libstagefright/kzaudiodecoder/wmapro/WMAPRODecoder", kMemberRateExpr, 106,
      107, 217, 236, 274, 336, [] { return wmaprotest::makeFormat(wmaprotest::TrackFormat()); },
      [] {
@@ -72,7 +78,7 @@ const DecoderRow kDecoders[] = {
 
 void PrintTo(const DecoderRow& row, std::ostream* os) { *os << row.name; }
 
-class LifecycleCheckDeathTest : public ::testing::TestWithParam<DecoderRow> {
+class DecoderRowTest : public ::testing::TestWithParam<DecoderRow> {
 protected:
     void SetUp() override {
         printAssertConditions();
@@ -87,20 +93,30 @@ protected:
     }
 
     // The row's decoder over its script, on its track format less `missing`.
-    sp<MediaSource> decoder(uint32_t missing = 0) const {
+    sp<MediaSource> decoder(uint32_t missing = 0) {
         sp<MetaData> format = GetParam().trackFormat();
         if (missing) format->remove(missing);
-        sp<ScriptedSource> source = new ScriptedSource(format);
+        return decoderOver(format);
+    }
+
+    sp<MediaSource> decoderOver(const sp<MetaData>& format) {
+        source = new ScriptedSource(format);
         for (Step& step : GetParam().script()) source->add(std::move(step));
         return createDecoder(GetParam().name, source);
     }
 
-    sp<MediaSource> startedDecoder() const {
+    sp<MediaSource> startedDecoder() {
         sp<MediaSource> started = decoder();
         EXPECT_EQ(OK, started->start());
         return started;
     }
+
+    // The source of the decoder made last.
+    sp<ScriptedSource> source;
 };
+
+class LifecycleCheckDeathTest : public DecoderRowTest {};
+class LifecycleTest : public DecoderRowTest {};
 
 MediaSource::ReadOptions seekTo(int64_t timeUs) {
     MediaSource::ReadOptions options;
@@ -136,7 +152,7 @@ TEST_P(LifecycleCheckDeathTest, NegativeSeekAndUntimedBufferAfterASeek) {
 }
 
 // Without a seek, a buffer without time is read as any other.
-TEST_P(LifecycleCheckDeathTest, UntimedBufferWithoutASeekIsRead) {
+TEST_P(LifecycleTest, UntimedBufferWithoutASeekIsRead) {
     sp<MediaSource> started = startedDecoder();
     ::testing::internal::CaptureStdout();  // the WMA layers' trace
     const Output out = readOne(started);
@@ -144,9 +160,53 @@ TEST_P(LifecycleCheckDeathTest, UntimedBufferWithoutASeekIsRead) {
     EXPECT_EQ(OK, out.status);
 }
 
+// The output format is raw PCM of the track's channel count and rate, with
+// the track's duration when it has one, named after the decoder.
+TEST_P(LifecycleTest, OutputFormatComesFromTheTrack) {
+    for (const bool withDuration : {false, true}) {
+        sp<MetaData> track = GetParam().trackFormat();
+        if (withDuration) track->setInt64(kKeyDuration, 1234567);
+        const sp<MetaData> format = decoderOver(track)->getFormat();
+        const char* text = nullptr;
+        ASSERT_TRUE(format->findCString(kKeyMimeType, &text));
+        EXPECT_STREQ("audio/raw", text);
+        ASSERT_TRUE(format->findCString(kKeyDecoderComponent, &text));
+        EXPECT_STREQ(GetParam().component, text);
+        int32_t value = 0;
+        EXPECT_TRUE(format->findInt32(kKeyChannelCount, &value));
+        EXPECT_EQ(2, value);
+        EXPECT_TRUE(format->findInt32(kKeySampleRate, &value));
+        EXPECT_EQ(44100, value);
+        int64_t durationUs = -1;
+        EXPECT_EQ(withDuration, format->findInt64(kKeyDuration, &durationUs));
+        EXPECT_EQ(withDuration ? 1234567 : -1, durationUs);
+    }
+}
+
+// start starts the source and makes the output buffer; stop gives back
+// whatever input is held and stops the source; a decoder can start again.
+TEST_P(LifecycleTest, StartAndStopDriveTheSourceAndTheOutputBuffer) {
+    sp<MediaSource> unstarted = decoder();
+    EXPECT_EQ(0, source->startCount());
+    EXPECT_EQ(ERROR_UNSUPPORTED, unstarted->pause());
+    ASSERT_EQ(OK, unstarted->start());
+    EXPECT_EQ(1, source->startCount());
+    ::testing::internal::CaptureStdout();  // the WMA layers' trace
+    const Output out = readOne(unstarted);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(OK, out.status);
+    EXPECT_EQ(GetParam().outputBytes, out.capacity);
+    EXPECT_EQ(OK, unstarted->stop());
+    EXPECT_EQ(1, source->stopCount());
+    EXPECT_EQ(0, source->outstanding());
+    EXPECT_EQ(OK, unstarted->start());
+    EXPECT_EQ(2, source->startCount());
+}
+
+std::string rowName(const ::testing::TestParamInfo<DecoderRow>& info) { return info.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(Decoders, LifecycleCheckDeathTest, ::testing::ValuesIn(kDecoders),
-                         [](const ::testing::TestParamInfo<DecoderRow>& info) {
-                             return std::string(info.param.name);
-                         });
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(Decoders, LifecycleTest, ::testing::ValuesIn(kDecoders), rowName);
 
 }  // namespace
