@@ -45,6 +45,9 @@ const char* const kMemberRateExpr = "srcFormat->findInt32(kKeySampleRate, &mSamp
 
 sp<MetaData> stereo44100() { return trackFormat(2, 44100); }
 
+// Name, component, output bytes, tag, source path, rate CHECK; the lines of
+// the channel, rate, start, stop, negative-seek and untimed-buffer CHECKs;
+// track format and script.
 const DecoderRow kDecoders[] = {
     {"WAV", "WAVDecoder", 16384, "WAVDecoder",
      "frameworks/av/media/libstagefright/kzaudiodecoder/wavdec/WAVDecoder", kMemberRateExpr, 53, 54,
