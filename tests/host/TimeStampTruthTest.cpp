@@ -8,11 +8,11 @@
 
 #include <cctype>
 
+#include "DecoderHarness.h"
 #include "EndToEnd.h"
 #include "HostFixtures.h"
 #include "TimeStampChecks.h"
 #include "WavTestUtil.h"
-#include "framework/Properties.h"
 
 namespace {
 
@@ -235,30 +235,21 @@ INSTANTIATE_TEST_SUITE_P(TimeStampTruth, CorpusStreams, testing::ValuesIn(kCorpu
 TEST(TimeStampTruthOfAFormatChange, SeekOnTheFirstReadStampsThePayloadItLandedOn) {
     using namespace android;
     const kztest::Bytes record = kztest::wavInfo(1, 2, 22050, 16);
-    sp<kztest::ScriptedSource> source =
-        new kztest::ScriptedSource(kztest::trackFormat(2, 44100, &record));
-    source->add(kztest::Step::timed(kztest::counting(8192), 0));
+    kztest::DecoderHarness h("WAV", kztest::trackFormat(2, 44100, &record));
+    h.source->add(kztest::Step::timed(kztest::counting(8192), 0));
     const kztest::Bytes landing = kztest::counting(8192, 5);
-    source->add(kztest::Step::timed(landing, 1500000));
-    source->onSeek(1500000, 1);
-    kzprop::clearAll();
-    sp<MediaSource> decoder = CreateKzAudioDecoder(source, "WAV");
-    ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(decoder->start(), OK);
+    h.source->add(kztest::Step::timed(landing, 1500000));
+    h.source->onSeek(1500000, 1);
+    h.startDecoder();
 
     MediaSource::ReadOptions seek;
     seek.setSeekTo(1500000);
-    MediaBuffer* buffer = nullptr;
-    ASSERT_EQ(decoder->read(&buffer, &seek), INFO_FORMAT_CHANGED);
-    ASSERT_EQ(decoder->read(&buffer), OK);
-    int64_t timeUs = -1;
-    buffer->meta_data()->findInt64(kKeyTime, &timeUs);
-    const uint8_t* data = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
-    const kztest::Bytes out(data, data + buffer->range_length());
-    buffer->release();
-    EXPECT_EQ(timeUs, 1500000);
-    EXPECT_EQ(out, landing);
-    decoder->stop();
+    ASSERT_EQ(h.read(&seek).status, INFO_FORMAT_CHANGED);
+    const kztest::Output out = h.read();
+    ASSERT_EQ(out.status, OK);
+    EXPECT_EQ(out.timeUs, 1500000);
+    EXPECT_EQ(out.bytes, landing);
+    h.decoder->stop();
 }
 
 }  // namespace

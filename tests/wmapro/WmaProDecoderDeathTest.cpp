@@ -1,4 +1,4 @@
-// Every CHECK of the decoder, with its message and condition text.
+// The decoder's own CHECKs, with their messages and condition texts.
 #include <gtest/gtest.h>
 
 #include "FakeWmaPro.h"
@@ -17,10 +17,9 @@ namespace {
 
 const std::vector<uint8_t> kHeader(36, 0x11);
 
-sp<MediaSource> decoderOver(const TrackFormat& track, std::vector<Step> later = {}) {
+sp<MediaSource> decoderOver(const TrackFormat& track) {
     sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(track));
     source->add(Step::buffer(lengthPrefixed(kHeader)));
-    for (Step& step : later) source->add(std::move(step));
     return CreateKzAudioDecoder(source, "WMAPRO");
 }
 
@@ -49,42 +48,13 @@ TrackFormat without(bool TrackFormat::*key) {
     return track;
 }
 
-void seekTo(const sp<MediaSource>& decoder, int64_t timeUs) {
-    MediaSource::ReadOptions options;
-    options.setSeekTo(timeUs);
-    MediaBuffer* buffer = nullptr;
-    decoder->read(&buffer, &options);
-}
-
+// The checks of the track keys only this decoder reads; those of the life
+// cycle every decoder shares are in the decoders' common table.
 const CheckCase kChecks[] = {
-    {"no channel count", 106, "srcFormat->findInt32(kKeyChannelCount, &mNumChannels)",
-     [] { decoderOver(without(&TrackFormat::withChannels)); }},
-    {"no sample rate", 107, "srcFormat->findInt32(kKeySampleRate, &mSampleRate)",
-     [] { decoderOver(without(&TrackFormat::withSampleRate)); }},
     {"no track count", 139, "srcFormat->findInt32(kKeyWmvTrackCnt, &wmvTrackCnt)",
      [] { decoderOver(without(&TrackFormat::withTrackCount)); }},
     {"no first pos", 140, "srcFormat->findInt32(kKeyWma3FirstPos, &first)",
      [] { decoderOver(without(&TrackFormat::withFirstPos)); }},
-    {"started twice", 217, "!mStarted",
-     [] {
-         sp<MediaSource> decoder = decoderOver(TrackFormat());
-         decoder->start();
-         decoder->start();
-     }},
-    {"stopped unstarted", 236, "mStarted", [] { decoderOver(TrackFormat())->stop(); }},
-    {"negative seek", 274, "seekTimeUs >= 0",
-     [] {
-         sp<MediaSource> decoder = decoderOver(TrackFormat());
-         decoder->start();
-         seekTo(decoder, -1);
-     }},
-    {"untimed buffer after a seek", 336, "seekTimeUs < 0",
-     [] {
-         sp<MediaSource> decoder =
-             decoderOver(TrackFormat(), {Step::buffer(lengthPrefixed({1, 2, 3}))});
-         decoder->start();
-         seekTo(decoder, 0);
-     }},
 };
 
 class WmaProCheckDeathTest : public ::testing::TestWithParam<CheckCase> {};
@@ -104,15 +74,5 @@ INSTANTIATE_TEST_SUITE_P(Checks, WmaProCheckDeathTest, ::testing::ValuesIn(kChec
                              }
                              return name;
                          });
-
-// An untimed buffer without a seek is decoded as usual.
-TEST(WmaProCheckTest, AnUntimedBufferWithoutASeekIsDecoded) {
-    fakewmapro::reset();
-    sp<MediaSource> decoder = decoderOver(TrackFormat(), {Step::buffer(lengthPrefixed({1, 2, 3}))});
-    ASSERT_EQ(OK, decoder->start());
-    MediaBuffer* buffer = nullptr;
-    ASSERT_EQ(OK, decoder->read(&buffer));
-    buffer->release();
-}
 
 }  // namespace

@@ -3,10 +3,10 @@
 // name finds it already loaded.
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "DecoderHarness.h"
 #include "FakeWmaPro.h"
-#include "KzAudioDecoder.h"
 #include "LogCapture.h"
+#include "ReadAllocations.h"
 #include "ScriptedSource.h"
 #include "WmaProTrack.h"
 #include "framework/MediaDefs.h"
@@ -22,7 +22,16 @@ using wmaprotest::TrackFormat;
 
 namespace {
 
+using kztest::createDecoder;
+using kztest::Output;
+using kztest::readOne;
+
 const char* const kTag = "WMAProDecoder";
+
+// The first byte of an output, -1 for an empty one: the fake library fills
+// an output with the first byte of its payload.
+int firstByteOf(const Output& out) { return out.bytes.empty() ? -1 : out.bytes[0]; }
+
 const std::vector<uint8_t> kHeader = bytesFrom(0x10, 36);
 
 class WmaProDecoderTest : public ::testing::Test {
@@ -40,36 +49,6 @@ protected:
         return source;
     }
 
-    sp<MediaSource> decoderFor(const sp<ScriptedSource>& source) {
-        sp<MediaSource> decoder = CreateKzAudioDecoder(source, "WMAPRO");
-        EXPECT_NE(nullptr, decoder.get());
-        return decoder;
-    }
-
-    // One read: its status, and on OK the output's length, time and first byte.
-    struct Output {
-        status_t status;
-        size_t length = 0;
-        int64_t timeUs = -1;
-        int firstByte = -1;
-    };
-    Output readOne(const sp<MediaSource>& decoder,
-                   const MediaSource::ReadOptions* options = nullptr) {
-        MediaBuffer* buffer = nullptr;
-        Output out{decoder->read(&buffer, options)};
-        if (out.status != OK) {
-            EXPECT_EQ(nullptr, buffer);
-            return out;
-        }
-        out.length = buffer->range_length();
-        EXPECT_TRUE(buffer->meta_data()->findInt64(kKeyTime, &out.timeUs));
-        if (out.length > 0) {
-            out.firstByte = static_cast<const uint8_t*>(buffer->data())[buffer->range_offset()];
-        }
-        buffer->release();
-        return out;
-    }
-
     const fakewmapro::Call& onlyCall(Entry entry) {
         EXPECT_EQ(1u, fakewmapro::countOf(entry));
         for (const fakewmapro::Call& c : fakewmapro::calls()) {
@@ -85,7 +64,7 @@ TEST_F(WmaProDecoderTest, ConstructionInitialisesFromTheFirstBufferAndDescribesT
     track.durationUs = 3684000;
     sp<ScriptedSource> source = audioOnlySource(track, 1);
     kztest::LogCapture capture;
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
 
     // The first buffer is read before start, without options, and released.
     ASSERT_EQ(1u, source->reads().size());
@@ -129,7 +108,7 @@ TEST_F(WmaProDecoderTest, ConstructionInitialisesFromTheFirstBufferAndDescribesT
 TEST_F(WmaProDecoderTest, TheTrackStreamNumberIsSelected) {
     TrackFormat track;
     track.streamNo = 3;
-    sp<MediaSource> decoder = decoderFor(audioOnlySource(track, 0));
+    sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(track, 0));
     EXPECT_EQ(3, onlyCall(Entry::kSetStreamNo).length);
 }
 
@@ -137,7 +116,7 @@ TEST_F(WmaProDecoderTest, MoreThanTwoTrackChannelsAreAnnouncedAndCountedAsTwo) {
     TrackFormat track;
     track.channels = 6;
     kztest::LogCapture capture;
-    sp<MediaSource> decoder = decoderFor(audioOnlySource(track, 2));
+    sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(track, 2));
     int32_t channels;
     ASSERT_TRUE(decoder->getFormat()->findInt32(kKeyChannelCount, &channels));
     EXPECT_EQ(2, channels);
@@ -177,7 +156,7 @@ TEST_P(WmaProFirstBufferTest, HeaderInitialisesAndTheFirstReadDecodesTheRightPay
     source->add(Step::timed(lengthPrefixed(bytesFrom(0xC0, 64)), 0));
 
     kztest::LogCapture capture;
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     EXPECT_EQ(c.initLength, onlyCall(Entry::kInit).length);
     EXPECT_EQ(c.logsFirstBufferUsedUp, capture.contains(6, kTag, "FIRST mInputBuffer\n"));
 
@@ -190,7 +169,7 @@ TEST_P(WmaProFirstBufferTest, HeaderInitialisesAndTheFirstReadDecodesTheRightPay
     EXPECT_EQ(c.firstDecodeLength, decode.length);
     const int expectedFirst = c.firstDecodeLength == 64 ? 0xC0 : 0x50;
     EXPECT_EQ(expectedFirst, decode.head[0]);
-    EXPECT_EQ(expectedFirst, first.firstByte);
+    EXPECT_EQ(expectedFirst, firstByteOf(first));
     EXPECT_EQ(0, first.timeUs);
     EXPECT_EQ(0, source->outstanding());
 }
@@ -217,15 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WmaProDecoderTest, TimesCountFramesFromZeroAndIgnoreInputTimes) {
     sp<ScriptedSource> source = audioOnlySource(TrackFormat(), 3);
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     EXPECT_EQ(1, source->startCount());
     std::vector<int64_t> times;
     for (int i = 0; i < 3; ++i) {
         const Output out = readOne(decoder);
         ASSERT_EQ(OK, out.status);
-        EXPECT_EQ(4096u, out.length);
-        EXPECT_EQ(0xA0 + i, out.firstByte);  // one payload per read, in order
+        EXPECT_EQ(4096u, out.bytes.size());
+        EXPECT_EQ(0xA0 + i, firstByteOf(out));  // one payload per read, in order
         times.push_back(out.timeUs);
     }
     EXPECT_EQ((std::vector<int64_t>{0, 23219, 46439}), times);
@@ -237,7 +216,7 @@ TEST_F(WmaProDecoderTest, MonoFramesAreHalfTheBytes) {
     TrackFormat track;
     track.channels = 1;
     track.sampleRate = 8000;
-    sp<MediaSource> decoder = decoderFor(audioOnlySource(track, 2));
+    sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(track, 2));
     ASSERT_EQ(OK, decoder->start());
     readOne(decoder);
     EXPECT_EQ(256000, readOne(decoder).timeUs);  // 2048 frames at 8000 Hz
@@ -246,7 +225,7 @@ TEST_F(WmaProDecoderTest, MonoFramesAreHalfTheBytes) {
 TEST_F(WmaProDecoderTest, ASeekTakesTheNextBufferTimeAsItsBase) {
     sp<ScriptedSource> source = audioOnlySource(TrackFormat(), 6);
     source->onSeek(2000000, 4);  // continues at the fourth payload, time 5000000
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     readOne(decoder);
     readOne(decoder);
@@ -260,7 +239,7 @@ TEST_F(WmaProDecoderTest, ASeekTakesTheNextBufferTimeAsItsBase) {
     ASSERT_TRUE(source->reads().back().seek);
     EXPECT_EQ(2000000, source->reads().back().seekTimeUs);
     EXPECT_EQ(5000000, afterSeek.timeUs);
-    EXPECT_EQ(0xA3, afterSeek.firstByte);
+    EXPECT_EQ(0xA3, firstByteOf(afterSeek));
     EXPECT_EQ(5000000 + 23219, readOne(decoder).timeUs);
 }
 
@@ -272,12 +251,12 @@ TEST_F(WmaProDecoderTest, ASeekDropsTheFirstPayloadKeptFromInitialisation) {
     source->add(Step::buffer(lengthPrefixed(concat(kHeader, bytesFrom(0x50, 40)))));
     source->add(Step::timed(lengthPrefixed(bytesFrom(0xC0, 64)), 1000000));
     source->onSeek(1000000, 1);
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     MediaSource::ReadOptions options;
     options.setSeekTo(1000000);
     const Output out = readOne(decoder, &options);
-    EXPECT_EQ(0xC0, out.firstByte);
+    EXPECT_EQ(0xC0, firstByteOf(out));
     EXPECT_EQ(1000000, out.timeUs);
     EXPECT_EQ(0, source->outstanding());
 }
@@ -289,7 +268,7 @@ TEST_F(WmaProDecoderTest, SampleRatesAbove48000AreRefusedAtStart) {
         track.sampleRate = rate;
         sp<ScriptedSource> source = audioOnlySource(track, 1);
         kztest::LogCapture capture;
-        sp<MediaSource> decoder = decoderFor(source);  // construction succeeds
+        sp<MediaSource> decoder = createDecoder("WMAPRO", source);  // construction succeeds
         const bool supported = rate <= 48000;
         EXPECT_EQ(supported ? OK : UNKNOWN_ERROR, decoder->start()) << rate;
         EXPECT_EQ(supported ? 1 : 0, source->startCount()) << rate;
@@ -312,7 +291,7 @@ TEST_F(WmaProDecoderTest, ZeroRateOrChannelsAreRefusedAtStart) {
         TrackFormat track;
         track.channels = c.channels;
         track.sampleRate = c.sampleRate;
-        sp<MediaSource> decoder = decoderFor(audioOnlySource(track, 1));
+        sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(track, 1));
         kztest::LogCapture capture;
         EXPECT_EQ(UNKNOWN_ERROR, decoder->start());
         ASSERT_EQ(1u, capture.lines().size());
@@ -323,7 +302,7 @@ TEST_F(WmaProDecoderTest, ZeroRateOrChannelsAreRefusedAtStart) {
 TEST_F(WmaProDecoderTest, SourceStatusesPassThroughUnchanged) {
     sp<ScriptedSource> source = audioOnlySource(TrackFormat(), 1);
     source->add(Step::fail(-5));
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     EXPECT_EQ(OK, readOne(decoder).status);
     EXPECT_EQ(-5, readOne(decoder).status);
@@ -341,9 +320,9 @@ TEST_F(WmaProDecoderTest, LibraryLengthsAreKeptInsideTheOutputBuffer) {
     for (const auto& c : cases) {
         fakewmapro::reset();
         fakewmapro::behaviour().pcmBytes = c.reported;
-        sp<MediaSource> decoder = decoderFor(audioOnlySource(TrackFormat(), 2));
+        sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(TrackFormat(), 2));
         ASSERT_EQ(OK, decoder->start());
-        EXPECT_EQ(c.length, readOne(decoder).length) << c.reported;
+        EXPECT_EQ(c.length, readOne(decoder).bytes.size()) << c.reported;
         EXPECT_EQ(static_cast<int64_t>(c.length / 4) * 1000000 / 44100, readOne(decoder).timeUs)
             << c.reported;
     }
@@ -357,7 +336,7 @@ TEST_F(WmaProDecoderTest, PayloadLengthsAreCutToTheBytesPresent) {
     overstated[3] = 0xFF;  // and far more: 0xFF0000FF
     source->add(Step::timed(overstated, 0));
     source->add(Step::timed({1, 2}, 0));  // too short for a length word
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     readOne(decoder);
     EXPECT_EQ(10, fakewmapro::calls().back().length);
@@ -370,7 +349,7 @@ TEST_F(WmaProDecoderTest, PayloadLengthsAreCutToTheBytesPresent) {
 TEST_F(WmaProDecoderTest, TheHandleIsEndedOnceAtDestructionAndTheStartedDecoderStopped) {
     sp<ScriptedSource> source = audioOnlySource(TrackFormat(), 2);
     {
-        sp<MediaSource> decoder = decoderFor(source);
+        sp<MediaSource> decoder = createDecoder("WMAPRO", source);
         ASSERT_EQ(OK, decoder->start());
         readOne(decoder);
         EXPECT_EQ(0u, fakewmapro::countOf(Entry::kEnd));
@@ -389,7 +368,7 @@ TEST_F(WmaProDecoderTest, AHandleInitWmaProDidNotMakeIsNeverEnded) {
     fakewmapro::behaviour().giveHandle = false;
     fakewmapro::behaviour().initResult = -2;
     kztest::LogCapture capture;
-    { sp<MediaSource> decoder = decoderFor(audioOnlySource(TrackFormat(), 0)); }
+    { sp<MediaSource> decoder = createDecoder("WMAPRO", audioOnlySource(TrackFormat(), 0)); }
     EXPECT_TRUE(capture.contains(3, kTag, "End Call InitWmaPro res=-2,len=36\n"));
     EXPECT_EQ(0u, fakewmapro::countOf(Entry::kEnd));
 }
@@ -421,7 +400,7 @@ TEST_P(WmaProUnusableStreamTest, StartRefusesAndNoEntryPointIsCalled) {
     for (const Step& step : c.steps) source->add(step);
     kztest::LogCapture capture;
     {
-        sp<MediaSource> decoder = decoderFor(source);
+        sp<MediaSource> decoder = createDecoder("WMAPRO", source);
         EXPECT_TRUE(capture.contains(6, kTag, c.firstLog)) << c.firstLog;
         EXPECT_EQ(0, source->outstanding());
         capture.clear();
@@ -463,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WmaProDecoderTest, ADecoderThatNeverStartedReleasesTheHeldPayload) {
     sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(videoTrack(36)));
     source->add(Step::buffer(lengthPrefixed(concat(kHeader, bytesFrom(0x50, 40)))));
-    { sp<MediaSource> decoder = decoderFor(source); }
+    { sp<MediaSource> decoder = createDecoder("WMAPRO", source); }
     EXPECT_EQ(0, source->outstanding());
     EXPECT_EQ(0, source->stopCount());
 }
@@ -472,30 +451,24 @@ TEST_F(WmaProDecoderTest, StopReleasesTheHeldPayloadAndARestartDecodesOn) {
     sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(videoTrack(36)));
     source->add(Step::buffer(lengthPrefixed(concat(kHeader, bytesFrom(0x50, 40)))));
     source->add(Step::timed(lengthPrefixed(bytesFrom(0xC0, 64)), 0));
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     EXPECT_EQ(1, source->outstanding());  // the first payload is held
     ASSERT_EQ(OK, decoder->start());
     EXPECT_EQ(OK, decoder->stop());
     EXPECT_EQ(0, source->outstanding());
     EXPECT_EQ(1, source->stopCount());
     ASSERT_EQ(OK, decoder->start());
-    EXPECT_EQ(0xC0, readOne(decoder).firstByte);
+    EXPECT_EQ(0xC0, firstByteOf(readOne(decoder)));
 }
 
 #ifdef KZ_COUNT_ALLOCATIONS
 TEST_F(WmaProDecoderTest, SteadyStateReadsAllocateNothing) {
     sp<ScriptedSource> source = audioOnlySource(TrackFormat(), 40);
-    sp<MediaSource> decoder = decoderFor(source);
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     for (int i = 0; i < 4; ++i) readOne(decoder);  // the source fills its pool
 
-    MediaBuffer* buffer = nullptr;
-    kztest::startCountingAllocations();
-    for (int i = 0; i < 30; ++i) {
-        if (decoder->read(&buffer) != OK) break;
-        buffer->release();
-    }
-    EXPECT_EQ(0u, kztest::stopCountingAllocations());
+    EXPECT_EQ(0u, kztest::allocationsOfReads(decoder, 30));
 }
 #endif
 

@@ -31,7 +31,7 @@ TEST(AacFaadTest, MainStereoGoesToFaadWithItsRateAndChannels) {
         units.insert(units.end(), main.stream.units[i].begin(), main.stream.units[i].end());
     }
     source->add(Step::timed(units, 500000));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_TRUE(log.contains(4, "AACDecoder", "Try Faad Decoder.\n"));
     EXPECT_TRUE(log.contains(4, "AACDecoder", "samplerate = 48000, channels = 2"));
     EXPECT_EQ(formatValue(decoder, kKeySampleRate), 48000);
@@ -40,15 +40,15 @@ TEST(AacFaadTest, MainStereoGoesToFaadWithItsRateAndChannels) {
 
     // The library's first frame is empty but stamped; the next ones are full
     // frames, 21333 us apart.
-    ReadResult first = readOnce(decoder);
+    Output first = readOne(decoder);
     ASSERT_EQ(first.status, OK);
-    EXPECT_TRUE(first.pcm.empty());
+    EXPECT_TRUE(first.pcm().empty());
     EXPECT_EQ(first.timeUs, 500000);
     log.clear();
-    ReadResult second = readOnce(decoder);
-    ReadResult third = readOnce(decoder);
+    Output second = readOne(decoder);
+    Output third = readOne(decoder);
     ASSERT_EQ(second.status, OK);
-    EXPECT_EQ(second.pcm.size(), 2048u);
+    EXPECT_EQ(second.pcm().size(), 2048u);
     EXPECT_EQ(second.timeUs, 500000);
     EXPECT_EQ(third.timeUs, 521333);
     EXPECT_TRUE(log.contains(4, "AACDecoder", "--->copy outputdata len 4096"));
@@ -58,10 +58,10 @@ TEST(AacFaadTest, MainStereoGoesToFaadWithItsRateAndChannels) {
 TEST(AacFaadTest, WholeMainStreamIsIdenticalToTheFaadCommand) {
     const EncodedStream& main = mainStereo48000();
     skipUnlessEncoded(main);
-    sp<MediaSource> decoder =
-        aacDecoder(unitSource(aacTrackFormat(48000, main.stream.config), main.stream, 1024, 48000));
+    sp<MediaSource> decoder = createDecoder(
+        "AAC", unitSource(aacTrackFormat(48000, main.stream.config), main.stream, 1024, 48000));
     ASSERT_EQ(decoder->start(), OK);
-    const std::vector<int16_t> pcm = decodeToEnd(decoder);
+    const std::vector<int16_t> pcm = readAll(decoder, FormatChanges::kAreReadPast).pcm();
 
     const std::vector<int16_t> reference = faadPcm(main.path);
     ASSERT_FALSE(reference.empty());
@@ -71,11 +71,11 @@ TEST(AacFaadTest, WholeMainStreamIsIdenticalToTheFaadCommand) {
 TEST(AacFaadTest, MonoComesOutAsStereo) {
     const EncodedStream& mono = mainMono44100();
     skipUnlessEncoded(mono);
-    sp<MediaSource> decoder =
-        aacDecoder(unitSource(aacTrackFormat(44100, mono.stream.config), mono.stream, 1024, 44100));
+    sp<MediaSource> decoder = createDecoder(
+        "AAC", unitSource(aacTrackFormat(44100, mono.stream.config), mono.stream, 1024, 44100));
     EXPECT_EQ(formatValue(decoder, kKeyChannelCount), 2);
     ASSERT_EQ(decoder->start(), OK);
-    const std::vector<int16_t> pcm = decodeToEnd(decoder);
+    const std::vector<int16_t> pcm = readAll(decoder, FormatChanges::kAreReadPast).pcm();
     ASSERT_GT(pcm.size(), 2048u * 10);
     size_t differing = 0;
     for (size_t i = 0; i < pcm.size(); i += 2) differing += pcm[i] != pcm[i + 1];
@@ -91,14 +91,14 @@ TEST(AacFaadTest, SurroundKeepsSixChannels) {
     }
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(48000, surround.stream.config));
     source->add(Step::timed(units, 0));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_EQ(formatValue(decoder, kKeyChannelCount), 6);
     ASSERT_EQ(decoder->start(), OK);
-    EXPECT_TRUE(readOnce(decoder).pcm.empty());
-    ReadResult full = readOnce(decoder);
-    EXPECT_EQ(full.pcm.size() * 2, 12288u);
+    EXPECT_TRUE(readOne(decoder).pcm().empty());
+    Output full = readOne(decoder);
+    EXPECT_EQ(full.pcm().size() * 2, 12288u);
     EXPECT_EQ(full.timeUs, 0);
-    EXPECT_EQ(readOnce(decoder).timeUs, 1024 * 1000000 / 48000);
+    EXPECT_EQ(readOne(decoder).timeUs, 1024 * 1000000 / 48000);
 }
 
 TEST(AacFaadTest, MoreThanSixChannelsPlayAsTimedSilence) {
@@ -122,20 +122,20 @@ TEST(AacFaadTest, MoreThanSixChannelsPlayAsTimedSilence) {
         sp<ScriptedSource> source =
             new ScriptedSource(aacTrackFormat(c.trackRate, c.encoded->stream.config));
         for (size_t i = 0; i < 5; ++i) source->add(Step::timed(c.encoded->stream.units[i], 7000));
-        sp<MediaSource> decoder = aacDecoder(source);
+        sp<MediaSource> decoder = createDecoder("AAC", source);
         EXPECT_GT(formatValue(decoder, kKeyChannelCount), 6);
         EXPECT_EQ(formatValue(decoder, kKeySampleRate), 48000);
         ASSERT_EQ(decoder->start(), OK);
-        readOnce(decoder);  // the library's empty first frame
+        readOne(decoder);  // the library's empty first frame
         for (size_t i = 1; i < 5; ++i) {
             LogCapture log;
-            ReadResult r = readOnce(decoder);
+            Output r = readOne(decoder);
             ASSERT_EQ(r.status, OK);
             EXPECT_TRUE(log.contains(5, "AACDecoder", "Now do not support channels > 6.\n"));
             EXPECT_TRUE(log.contains(6, "AACDecoder", "NeAACDecDecode error: error = 255.\n"));
             EXPECT_TRUE(log.contains(6, "AACDecoder",
                                      "AAC decoder returned error 10, substituting silence"));
-            EXPECT_EQ(r.pcm, std::vector<int16_t>(c.silentSamples, 0)) << c.encoded->path;
+            EXPECT_EQ(r.pcm(), std::vector<int16_t>(c.silentSamples, 0)) << c.encoded->path;
             // The time advances by the frame's samples per channel.
             EXPECT_EQ(r.timeUs,
                       7000 + static_cast<int64_t>(i - 1) * c.samplesPerFrame * 1000000 / 48000)
@@ -155,24 +155,24 @@ TEST(AacFaadTest, RejectedFrameGivesItsSilenceAndDropsTheBuffer) {
     junk.insert(junk.end(), main.stream.units[2].begin(), main.stream.units[2].end());
     source->add(Step::timed(junk, 42666));
     source->add(Step::timed(main.stream.units[3], 64000));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
-    readOnce(decoder);
-    readOnce(decoder);
+    readOne(decoder);
+    readOne(decoder);
 
     LogCapture log;
-    ReadResult rejected = readOnce(decoder);
+    Output rejected = readOne(decoder);
     ASSERT_EQ(rejected.status, OK);
     EXPECT_EQ(rejected.timeUs, 42666);
-    EXPECT_TRUE(
-        std::all_of(rejected.pcm.begin(), rejected.pcm.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::all_of(rejected.bytes.begin(), rejected.bytes.end(),
+                            [](uint8_t b) { return b == 0; }));
     ASSERT_EQ(log.withTag("AACDecoder").size(), 2u);
     EXPECT_EQ(log.withTag("AACDecoder")[0].rfind("6 NeAACDecDecode error: error = ", 0), 0u);
     EXPECT_EQ(log.withTag("AACDecoder")[1],
               "6 AAC decoder returned error 10, substituting silence");
     EXPECT_EQ(source->outstanding(), 0);
 
-    ReadResult next = readOnce(decoder);
+    Output next = readOne(decoder);
     EXPECT_EQ(next.timeUs, 64000);
     EXPECT_EQ(source->reads().size(), 4u);
 }
@@ -181,7 +181,7 @@ TEST(AacFaadTest, ShortFramesAreRefusedByTheEngine) {
     // AAC LC, 44100 Hz, stereo, frameLengthFlag set: 960-sample frames.
     LogCapture log;
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(22050, {0x12, 0x14}));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_TRUE(log.contains(4, "AACDecoder", "Try Faad Decoder.\n"));
     EXPECT_TRUE(log.contains(4, "AACDecoder", "samplerate = 44100, channels = 2"));
     EXPECT_EQ(formatValue(decoder, kKeySampleRate), 44100);
@@ -191,10 +191,10 @@ TEST(AacFaadTest, ConfigurationNeitherDecoderTakesEndsTheStream) {
     // Object type 31 with escape: nothing decodes it.
     LogCapture log;
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, {0xF8, 0x00, 0x10}));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_TRUE(log.contains(4, "AACDecoder", "aacdecoder can't support this stream"));
     ASSERT_EQ(decoder->start(), OK);
-    EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
+    EXPECT_EQ(readOne(decoder).status, ERROR_END_OF_STREAM);
 }
 
 }  // namespace
@@ -212,22 +212,22 @@ TEST(AacFaadTest, SeekDropsHeldInputAndKeepsTheLibraryRunning) {
     source->add(Step::timed(first, 0));
     for (size_t i = 4; i < 30; ++i) source->add(Step::timed(main.stream.units[i], 10000 * i));
     source->onSeek(250000, 20);  // unit 23
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
-    readOnce(decoder);
-    readOnce(decoder);
+    readOne(decoder);
+    readOne(decoder);
     ASSERT_EQ(source->outstanding(), 1);
 
     MediaSource::ReadOptions seek;
     seek.setSeekTo(250000);
-    ReadResult r = readOnce(decoder, &seek);
+    Output r = readOne(decoder, &seek);
     ASSERT_EQ(r.status, OK);
     EXPECT_EQ(r.timeUs, 230000);
     EXPECT_TRUE(source->reads().back().seek);
     // The library is not reset: its history runs on, and the unit after the
     // seek gives a full frame at once.
-    EXPECT_EQ(r.pcm.size(), 2048u);
-    EXPECT_EQ(readOnce(decoder).timeUs, 240000);
+    EXPECT_EQ(r.pcm().size(), 2048u);
+    EXPECT_EQ(readOne(decoder).timeUs, 240000);
 }
 
 TEST(AacFaadTest, RestartAfterStopOpensTheLibraryAnew) {
@@ -235,9 +235,9 @@ TEST(AacFaadTest, RestartAfterStopOpensTheLibraryAnew) {
     skipUnlessEncoded(main);
     sp<ScriptedSource> source =
         unitSource(aacTrackFormat(48000, main.stream.config), main.stream, 1024, 48000);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
-    const ReadResult before[2] = {readOnce(decoder), readOnce(decoder)};
+    const Output before[2] = {readOne(decoder), readOne(decoder)};
     ASSERT_EQ(decoder->stop(), OK);
 
     LogCapture log;
@@ -248,11 +248,11 @@ TEST(AacFaadTest, RestartAfterStopOpensTheLibraryAnew) {
     rewind.setSeekTo(0);
     // A library that ran on from the first run would give a full frame at
     // once; a new one starts with its empty first frame again.
-    ReadResult first = readOnce(decoder, &rewind);
-    ReadResult second = readOnce(decoder);
+    Output first = readOne(decoder, &rewind);
+    Output second = readOne(decoder);
     ASSERT_EQ(first.status, OK);
-    EXPECT_TRUE(first.pcm.empty());
-    EXPECT_EQ(second.pcm, before[1].pcm);
+    EXPECT_TRUE(first.pcm().empty());
+    EXPECT_EQ(second.pcm(), before[1].pcm());
     EXPECT_EQ(second.timeUs, before[1].timeUs);
 }
 }  // namespace

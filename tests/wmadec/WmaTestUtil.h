@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace kztest {
+#include "TestBytes.h"
 
-typedef std::vector<uint8_t> Bytes;
+namespace kztest {
 
 inline Bytes le16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 
@@ -30,13 +30,6 @@ inline Bytes payload(const Bytes& body) {
 inline Bytes concat2(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// Bytes whose value follows their index, so any slip of the stream shows.
-inline Bytes counting(size_t n, size_t start = 0) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t((start + i) * 7 + ((start + i) >> 8));
-    return b;
 }
 
 // Decoder information: an 18-byte WAVEFORMATEX header and the codec bytes.

@@ -54,12 +54,11 @@ TEST_F(WMADecoderTest, DecodesLikeAnIndependentDecoderAndDrainsAtTheEnd) {
     WmaHarness h(wmaTrackFormat(2, 44100));
     h.addStream(sStereo.stream);
     h.startDecoder();
-    status_t end = OK;
-    const Bytes pcm = h.readAll(&end);
-    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    const Decoded decoded = h.readAll();
+    EXPECT_EQ(ERROR_END_OF_STREAM, decoded.end);
     // Every frame, the core's last one included, and each within 1 LSB.
-    EXPECT_EQ(sStereo.reference.size(), pcm.size());
-    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+    EXPECT_EQ(sStereo.reference.size(), decoded.bytes.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, decoded.bytes), 1);
     EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
     EXPECT_EQ(0, h.source->outstanding());
 }
@@ -69,13 +68,12 @@ TEST_F(WMADecoderTest, SourceFailureComesAfterTheHeldAudio) {
     h.addStream(sStereo.stream, 0, 10);
     h.source->add(Step::fail(UNKNOWN_ERROR));
     h.startDecoder();
-    status_t end = OK;
-    const Bytes pcm = h.readAll(&end);
-    EXPECT_EQ(UNKNOWN_ERROR, end);
+    const Decoded decoded = h.readAll();
+    EXPECT_EQ(UNKNOWN_ERROR, decoded.end);
     // The frames the payloads hold, the last one flushed from the core
     // without the overlap of a following frame.
-    ASSERT_GE(pcm.size(), 9u * 2048 * 4);
-    const Bytes beforeLast(pcm.begin(), pcm.end() - 2048 * 4);
+    ASSERT_GE(decoded.bytes.size(), 9u * 2048 * 4);
+    const Bytes beforeLast(decoded.bytes.begin(), decoded.bytes.end() - 2048 * 4);
     EXPECT_LE(maxSampleDifference(sStereo.reference, beforeLast), 1);
 }
 
@@ -88,11 +86,10 @@ TEST_F(WMADecoderTest, StreamFormatOtherThanTheTrackIsReported) {
     EXPECT_EQ(INFO_FORMAT_CHANGED, h.read().status);
     EXPECT_EQ(22050, h.formatInt(kKeySampleRate));
     EXPECT_EQ(1, h.formatInt(kKeyChannelCount));
-    status_t end = OK;
-    const Bytes pcm = h.readAll(&end);
-    EXPECT_EQ(ERROR_END_OF_STREAM, end);
-    EXPECT_EQ(mono.reference.size(), pcm.size());
-    EXPECT_LE(maxSampleDifference(mono.reference, pcm), 1);
+    const Decoded decoded = h.readAll();
+    EXPECT_EQ(ERROR_END_OF_STREAM, decoded.end);
+    EXPECT_EQ(mono.reference.size(), decoded.bytes.size());
+    EXPECT_LE(maxSampleDifference(mono.reference, decoded.bytes), 1);
 }
 
 TEST_F(WMADecoderTest, RefusedDecoderInformationFailsTheRead) {
@@ -176,7 +173,7 @@ TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
     EXPECT_TRUE(h.source->reads().back().seek);
     EXPECT_EQ(1400000, h.source->reads().back().seekTimeUs);
     Bytes afterSeek = first.bytes;
-    const Bytes rest = h.readAll();
+    const Bytes rest = h.readAll().bytes;
     afterSeek.insert(afterSeek.end(), rest.begin(), rest.end());
 
     // The core was reset: the same as a fresh decoder fed from there.
@@ -184,7 +181,7 @@ TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
     fresh.addStream(s, target);
     fresh.startDecoder();
     fresh.read();
-    EXPECT_EQ(fresh.readAll(), afterSeek);
+    EXPECT_EQ(fresh.readAll().bytes, afterSeek);
 }
 
 TEST_F(WMADecoderTest, PayloadSplitOverInputBuffersAndStrayBuffers) {
@@ -207,11 +204,10 @@ TEST_F(WMADecoderTest, PayloadSplitOverInputBuffersAndStrayBuffers) {
         if (i == 10) h.source->add(Step::timed(le32(0), s.timesUs[i]));
     }
     h.startDecoder();
-    status_t end = OK;
-    const Bytes pcm = h.readAll(&end);
-    EXPECT_EQ(ERROR_END_OF_STREAM, end);
-    EXPECT_EQ(sStereo.reference.size(), pcm.size());
-    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+    const Decoded decoded = h.readAll();
+    EXPECT_EQ(ERROR_END_OF_STREAM, decoded.end);
+    EXPECT_EQ(sStereo.reference.size(), decoded.bytes.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, decoded.bytes), 1);
 }
 
 TEST_F(WMADecoderTest, DamagedPayloadsDoNotStopDecoding) {
@@ -230,14 +226,13 @@ TEST_F(WMADecoderTest, DamagedPayloadsDoNotStopDecoding) {
         h.source->add(Step::timed(buffer, s.timesUs[i]));
     }
     h.startDecoder();
-    status_t end = OK;
-    const Bytes pcm = h.readAll(&end, 5000);
-    EXPECT_EQ(ERROR_END_OF_STREAM, end);
+    const Decoded decoded = h.readAll(FormatChanges::kEndTheReads, 5000);
+    EXPECT_EQ(ERROR_END_OF_STREAM, decoded.end);
     // Decoding found its way back: the last half second is as it should be.
     const size_t tail = 22050 * 4;
-    ASSERT_GT(pcm.size(), tail);
+    ASSERT_GT(decoded.bytes.size(), tail);
     EXPECT_LE(maxSampleDifference(Bytes(sStereo.reference.end() - tail, sStereo.reference.end()),
-                                  Bytes(pcm.end() - tail, pcm.end())),
+                                  Bytes(decoded.bytes.end() - tail, decoded.bytes.end())),
               1);
 }
 
@@ -259,9 +254,9 @@ TEST_F(WMADecoderTest, RestartTakesTheDecoderInformationAgain) {
     Output first = h.read();
     EXPECT_EQ(OK, first.status);
     EXPECT_TRUE(first.bytes.empty());
-    const Bytes pcm = h.readAll();
-    EXPECT_EQ(sStereo.reference.size(), pcm.size());
-    EXPECT_LE(maxSampleDifference(sStereo.reference, pcm), 1);
+    const Decoded decoded = h.readAll();
+    EXPECT_EQ(sStereo.reference.size(), decoded.bytes.size());
+    EXPECT_LE(maxSampleDifference(sStereo.reference, decoded.bytes), 1);
 }
 
 }  // namespace

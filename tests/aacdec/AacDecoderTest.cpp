@@ -33,19 +33,20 @@ TEST_P(AacConfigKeyTest, EveryUnitIsOneStampedFrameWithinTwoLsbOfAnIndependentDe
     LogCapture log;
     sp<ScriptedSource> source =
         unitSource(aacTrackFormat(44100, lc().config, GetParam()), lc(), 1024, 44100);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder->start(), OK);
 
     std::vector<int16_t> pcm;
     for (size_t i = 0; i < lc().units.size(); ++i) {
-        ReadResult r = readOnce(decoder);
+        Output r = readOne(decoder);
         ASSERT_EQ(r.status, OK) << "unit " << i;
-        ASSERT_EQ(r.pcm.size(), 2048u) << "unit " << i;
+        ASSERT_EQ(r.pcm().size(), 2048u) << "unit " << i;
         ASSERT_EQ(r.timeUs, static_cast<int64_t>(i) * 1024 * 1000000 / 44100) << "unit " << i;
-        pcm.insert(pcm.end(), r.pcm.begin(), r.pcm.end());
+        const std::vector<int16_t> samples = r.pcm();
+        pcm.insert(pcm.end(), samples.begin(), samples.end());
     }
-    EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
+    EXPECT_EQ(readOne(decoder).status, ERROR_END_OF_STREAM);
     int32_t channels = 0, rate = 0;
     EXPECT_TRUE(decoder->getFormat()->findInt32(kKeyChannelCount, &channels));
     EXPECT_TRUE(decoder->getFormat()->findInt32(kKeySampleRate, &rate));
@@ -71,18 +72,18 @@ INSTANTIATE_TEST_SUITE_P(ConfigFrom, AacConfigKeyTest,
 TEST_F(AacDecoderTest, ThreeUnitsInOneBufferAreStampedFromItsTime) {
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, lc().config));
     source->add(Step::timed(joined(lc(), 0, 3), 1000000));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
 
     const int64_t expected[] = {1000000, 1023219, 1046439};
     for (int64_t timeUs : expected) {
-        ReadResult r = readOnce(decoder);
+        Output r = readOne(decoder);
         ASSERT_EQ(r.status, OK);
-        EXPECT_EQ(r.pcm.size(), 2048u);
+        EXPECT_EQ(r.pcm().size(), 2048u);
         EXPECT_EQ(r.timeUs, timeUs);
         EXPECT_EQ(source->reads().size(), 1u);
     }
-    EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
+    EXPECT_EQ(readOne(decoder).status, ERROR_END_OF_STREAM);
     EXPECT_EQ(source->reads().size(), 2u);
 }
 
@@ -92,16 +93,16 @@ TEST_F(AacDecoderTest, DamagedUnitIsSkippedWithoutMessageOrSilence) {
     source->add(Step::timed(lc().units[10], 100000));
     source->add(Step::timed(damaged, 123219));
     source->add(Step::timed(lc().units[12], 146439));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
 
-    ASSERT_EQ(readOnce(decoder).timeUs, 100000);
+    ASSERT_EQ(readOne(decoder).timeUs, 100000);
     LogCapture log;
-    ReadResult r = readOnce(decoder);
+    Output r = readOne(decoder);
     ASSERT_EQ(r.status, OK);
     EXPECT_EQ(r.timeUs, 146439);
-    EXPECT_EQ(r.pcm.size(), 2048u);
-    EXPECT_GT(maxDifference(r.pcm.data(), std::vector<int16_t>(2048, 0).data(), 2048), 100);
+    EXPECT_EQ(r.pcm().size(), 2048u);
+    EXPECT_GT(maxDifference(r.pcm().data(), std::vector<int16_t>(2048, 0).data(), 2048), 100);
     EXPECT_TRUE(log.withTag("AACDecoder").empty());
     EXPECT_EQ(source->reads().size(), 3u);
     EXPECT_EQ(source->outstanding(), 0);
@@ -114,12 +115,12 @@ TEST_F(AacDecoderTest, FewerThanFourBytesLeftAreDropped) {
         padded.insert(padded.end(), extra, 0xA5);
         source->add(Step::timed(padded, 0));
         source->add(Step::timed(lc().units[6], 500000));
-        sp<MediaSource> decoder = aacDecoder(source);
+        sp<MediaSource> decoder = createDecoder("AAC", source);
         ASSERT_EQ(decoder->start(), OK);
 
-        EXPECT_EQ(readOnce(decoder).status, OK);
+        EXPECT_EQ(readOne(decoder).status, OK);
         EXPECT_EQ(source->outstanding(), 0) << extra << " bytes left held";
-        ReadResult r = readOnce(decoder);
+        Output r = readOne(decoder);
         EXPECT_EQ(r.status, OK);
         EXPECT_EQ(r.timeUs, 500000) << extra;
         EXPECT_EQ(source->reads().size(), 2u) << extra;
@@ -131,31 +132,31 @@ TEST_F(AacDecoderTest, EqualConsecutiveTimesRunOn) {
     source->add(Step::timed(lc().units[0], 2000000));
     source->add(Step::timed(lc().units[1], 2000000));
     source->add(Step::buffer(lc().units[2]));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
-    EXPECT_EQ(readOnce(decoder).timeUs, 2000000);
-    EXPECT_EQ(readOnce(decoder).timeUs, 2023219);
+    EXPECT_EQ(readOne(decoder).timeUs, 2000000);
+    EXPECT_EQ(readOne(decoder).timeUs, 2023219);
     // A buffer without a time also runs on outside a seek.
-    EXPECT_EQ(readOnce(decoder).timeUs, 2046439);
+    EXPECT_EQ(readOne(decoder).timeUs, 2046439);
 }
 
 // Decodes `before` reads, seeks to unit `target` and returns the next two
 // outputs; checks what the source saw.
-std::vector<ReadResult> seekAfter(const AacUnits& lc, int before, size_t target) {
+std::vector<Output> seekAfter(const AacUnits& lc, int before, size_t target) {
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, lc.config));
     source->add(Step::timed(joined(lc, 0, 3), 0));
     for (size_t i = 3; i < 60; ++i) source->add(Step::timed(lc.units[i], 10000 * i));
     source->onSeek(900000, target - 2);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_EQ(decoder->start(), OK);
-    for (int i = 0; i < before; ++i) EXPECT_EQ(readOnce(decoder).status, OK);
+    for (int i = 0; i < before; ++i) EXPECT_EQ(readOne(decoder).status, OK);
     const size_t readsBefore = source->reads().size();
 
     MediaSource::ReadOptions seek;
     seek.setSeekTo(900000);
-    std::vector<ReadResult> out;
-    out.push_back(readOnce(decoder, &seek));
-    out.push_back(readOnce(decoder));
+    std::vector<Output> out;
+    out.push_back(readOne(decoder, &seek));
+    out.push_back(readOne(decoder));
     EXPECT_EQ(source->reads().size(), readsBefore + 2);
     EXPECT_TRUE(source->reads()[readsBefore].seek);
     EXPECT_EQ(source->reads()[readsBefore].seekTimeUs, 900000);
@@ -168,10 +169,10 @@ TEST_F(AacDecoderTest, SeekDropsHeldInputAndStartsTheHistoryAfresh) {
     const size_t target = 40;
     // One read leaves two units of the first buffer held; ten reads leave
     // none, with a different history.
-    std::vector<ReadResult> held = seekAfter(lc(), 1, target);
-    std::vector<ReadResult> later = seekAfter(lc(), 10, target);
+    std::vector<Output> held = seekAfter(lc(), 1, target);
+    std::vector<Output> later = seekAfter(lc(), 10, target);
     ASSERT_EQ(held[0].status, OK);
-    EXPECT_EQ(held[0].pcm.size(), 2048u);
+    EXPECT_EQ(held[0].pcm().size(), 2048u);
     EXPECT_EQ(held[0].timeUs, 10000 * static_cast<int64_t>(target));
     EXPECT_EQ(held[1].timeUs, 10000 * static_cast<int64_t>(target + 1));
 
@@ -180,28 +181,28 @@ TEST_F(AacDecoderTest, SeekDropsHeldInputAndStartsTheHistoryAfresh) {
     sp<ScriptedSource> fresh = new ScriptedSource(aacTrackFormat(44100, lc().config));
     fresh->add(Step::timed(lc().units[target], 0));
     fresh->add(Step::timed(lc().units[target + 1], 1));
-    sp<MediaSource> reference = aacDecoder(fresh);
+    sp<MediaSource> reference = createDecoder("AAC", fresh);
     ASSERT_EQ(reference->start(), OK);
     for (size_t i = 0; i < 2; ++i) {
-        const std::vector<int16_t> expected = readOnce(reference).pcm;
-        EXPECT_EQ(held[i].pcm, expected) << "output " << i;
-        EXPECT_EQ(later[i].pcm, expected) << "output " << i;
+        const std::vector<int16_t> expected = readOne(reference).pcm();
+        EXPECT_EQ(held[i].pcm(), expected) << "output " << i;
+        EXPECT_EQ(later[i].pcm(), expected) << "output " << i;
     }
 }
 
 TEST_F(AacDecoderTest, RestartAfterStopDecodesTheSameAgain) {
     sp<ScriptedSource> source = unitSource(aacTrackFormat(44100, lc().config), lc(), 1024, 44100);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
-    std::vector<int16_t> first = readOnce(decoder).pcm;
+    std::vector<int16_t> first = readOne(decoder).pcm();
     ASSERT_EQ(decoder->stop(), OK);
     MediaSource::ReadOptions rewind;
     source->onSeek(0, 0);
     ASSERT_EQ(decoder->start(), OK);
     rewind.setSeekTo(0);
-    ReadResult again = readOnce(decoder, &rewind);
+    Output again = readOne(decoder, &rewind);
     ASSERT_EQ(again.status, OK);
-    EXPECT_EQ(again.pcm, first);
+    EXPECT_EQ(again.pcm(), first);
     EXPECT_EQ(source->startCount(), 2);
     EXPECT_EQ(source->stopCount(), 1);
 }
@@ -210,7 +211,7 @@ TEST(AacDecoderConfig, TrackWithoutConfigurationEndsEveryRead) {
     LogCapture log;
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, {}, ConfigKey::kNone));
     source->add(Step::timed({1, 2, 3, 4, 5}, 0));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(log.withTag("AACDecoder"),
               (std::vector<std::string>{"4 Try Faad Decoder.\n",
@@ -218,7 +219,7 @@ TEST(AacDecoderConfig, TrackWithoutConfigurationEndsEveryRead) {
     ASSERT_EQ(decoder->start(), OK);
     for (int i = 0; i < 3; ++i) {
         log.clear();
-        EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
+        EXPECT_EQ(readOne(decoder).status, ERROR_END_OF_STREAM);
         EXPECT_EQ(log.withTag("AACDecoder"),
                   std::vector<std::string>{"6 mInitCheck is not OK, so end aac audio stream"});
     }
@@ -235,12 +236,12 @@ TEST(AacDecoderConfig, MalformedDescriptorIsNotUsed) {
     format->setData(kKeyESDS, 0, esds.data(), esds.size());
     LogCapture log;
     sp<ScriptedSource> source = new ScriptedSource(format);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_FALSE(log.contains(4, "AACDecoder", "Try Faad Decoder.\n"));
     EXPECT_TRUE(
         log.contains(6, "AACDecoder", "malformed ESDS, so aac audio stream cannot be configured"));
     ASSERT_EQ(decoder->start(), OK);
-    EXPECT_EQ(readOnce(decoder).status, ERROR_END_OF_STREAM);
+    EXPECT_EQ(readOne(decoder).status, ERROR_END_OF_STREAM);
     EXPECT_TRUE(source->reads().empty());
 }
 
@@ -248,12 +249,12 @@ TEST_F(AacDecoderTest, SourceStatusPassesThroughAndHeldInputSurvivesIt) {
     sp<ScriptedSource> source = new ScriptedSource(aacTrackFormat(44100, lc().config));
     source->add(Step::fail(-1234));
     source->add(Step::timed(lc().units[0], 0));
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
     MediaBuffer* buffer = reinterpret_cast<MediaBuffer*>(0x1);
     EXPECT_EQ(decoder->read(&buffer), -1234);
     EXPECT_EQ(buffer, nullptr);
-    EXPECT_EQ(readOnce(decoder).status, OK);
+    EXPECT_EQ(readOne(decoder).status, OK);
 }
 
 class AacSurroundTest : public ::testing::Test {
@@ -267,12 +268,12 @@ TEST_F(AacSurroundTest, FiveOneIsMixedToTheFrontPair) {
     const AacUnits& s = lcSurround48000().stream;
     ASSERT_EQ(s.channels, 6);
     sp<MediaSource> decoder =
-        aacDecoder(unitSource(aacTrackFormat(48000, s.config), s, 1024, 48000));
+        createDecoder("AAC", unitSource(aacTrackFormat(48000, s.config), s, 1024, 48000));
     ASSERT_EQ(decoder->start(), OK);
-    size_t outputs = 0;
-    std::vector<int16_t> pcm = decodeToEnd(decoder, &outputs);
-    EXPECT_EQ(outputs, s.units.size());
-    EXPECT_EQ(pcm.size(), outputs * 2048);
+    const Decoded decoded = readAll(decoder, FormatChanges::kAreReadPast);
+    const std::vector<int16_t> pcm = decoded.pcm();
+    EXPECT_EQ(decoded.outputs, s.units.size());
+    EXPECT_EQ(pcm.size(), decoded.outputs * 2048);
     int32_t channels = 0;
     decoder->getFormat()->findInt32(kKeyChannelCount, &channels);
     EXPECT_EQ(channels, 2);
@@ -302,36 +303,37 @@ protected:
 TEST_F(AacImplicitSbrTest, CoreRateTrackReportsTheDoubledRateOnceThenDecodesTheFirstUnitAgain) {
     ASSERT_EQ(sbr().sampleRate, 22050);
     sp<ScriptedSource> source = unitSource(aacTrackFormat(22050, sbr().config), sbr(), 1024, 22050);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     ASSERT_EQ(decoder->start(), OK);
 
-    EXPECT_EQ(readOnce(decoder).status, INFO_FORMAT_CHANGED);
+    EXPECT_EQ(readOne(decoder).status, INFO_FORMAT_CHANGED);
     int32_t rate = 0;
     decoder->getFormat()->findInt32(kKeySampleRate, &rate);
     EXPECT_EQ(rate, 44100);
-    ReadResult first = readOnce(decoder);
+    Output first = readOne(decoder);
     ASSERT_EQ(first.status, OK);
-    EXPECT_EQ(first.pcm.size(), 4096u);
+    EXPECT_EQ(first.pcm().size(), 4096u);
     EXPECT_EQ(first.timeUs, 0);
     EXPECT_EQ(source->reads().size(), 1u);
-    std::vector<int16_t> pcm = first.pcm;
+    std::vector<int16_t> pcm = first.pcm();
     for (size_t i = 1; i < sbr().units.size(); ++i) {
-        ReadResult r = readOnce(decoder);
+        Output r = readOne(decoder);
         ASSERT_EQ(r.status, OK) << i;
-        ASSERT_EQ(r.pcm.size(), 4096u) << i;
-        pcm.insert(pcm.end(), r.pcm.begin(), r.pcm.end());
+        ASSERT_EQ(r.pcm().size(), 4096u) << i;
+        const std::vector<int16_t> samples = r.pcm();
+        pcm.insert(pcm.end(), samples.begin(), samples.end());
     }
 
     // A track announcing the output rate gets no format change and decodes
     // each unit once; the repeat above must not differ from that.
     sp<MediaSource> direct =
-        aacDecoder(unitSource(aacTrackFormat(44100, sbr().config), sbr(), 2048, 44100));
+        createDecoder("AAC", unitSource(aacTrackFormat(44100, sbr().config), sbr(), 2048, 44100));
     ASSERT_EQ(direct->start(), OK);
-    ReadResult directFirst = readOnce(direct);
+    Output directFirst = readOne(direct);
     ASSERT_EQ(directFirst.status, OK);
-    EXPECT_EQ(directFirst.pcm.size(), 4096u);
-    std::vector<int16_t> directPcm = directFirst.pcm;
-    std::vector<int16_t> rest = decodeToEnd(direct);
+    EXPECT_EQ(directFirst.pcm().size(), 4096u);
+    std::vector<int16_t> directPcm = directFirst.pcm();
+    const std::vector<int16_t> rest = readAll(direct, FormatChanges::kAreReadPast).pcm();
     directPcm.insert(directPcm.end(), rest.begin(), rest.end());
     EXPECT_EQ(pcm, directPcm);
 }

@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "KzAudioDecoder.h"
-#include "ScriptedSource.h"
+#include "TestBytes.h"
+#include "framework/MetaData.h"
 
 namespace kztest {
-
-typedef std::vector<uint8_t> Bytes;
 
 // The 20-byte WAV format record, little-endian.
 inline Bytes wavInfo(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
@@ -44,13 +42,6 @@ inline android::sp<android::MetaData> trackFormat(int32_t channels, int32_t rate
     format->setInt32(android::kKeySampleRate, rate);
     if (info) format->setData(android::kKeyWavInfo, 0x77617649, info->data(), info->size());
     return format;
-}
-
-// Bytes whose value is their index, so any slip of the stream shows.
-inline Bytes counting(size_t n, size_t start = 0) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t((start + i) * 7 + ((start + i) >> 8));
-    return b;
 }
 
 }  // namespace kztest

@@ -8,11 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "DecoderHarness.h"
 #include "EndToEnd.h"
-#include "KzAudioDecoder.h"
-#include "ScriptedSource.h"
 #include "WavTestUtil.h"
-#include "framework/Properties.h"
 
 using namespace android;
 
@@ -108,7 +106,7 @@ bool soxReference(const std::string& path, const WavFile& file, std::vector<int1
     return true;
 }
 
-Decoded decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBand) {
+FileDecode decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBand) {
     sp<ScriptedSource> source = new ScriptedSource(trackFormat(
         file.channels, static_cast<int32_t>(file.sampleRate), inBand ? nullptr : &file.info));
     if (inBand) source->add(Step::buffer(file.info));
@@ -119,26 +117,15 @@ Decoded decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBan
         source->add(at == 0 ? Step::timed(part, 0) : Step::buffer(part));
     }
 
-    kzprop::clearAll();
-    Decoded out;
-    sp<MediaSource> decoder = CreateKzAudioDecoder(source, "WAV");
+    FileDecode out;
+    sp<MediaSource> decoder = createDecoder("WAV", source);
     if (decoder == nullptr || decoder->start() != OK) {
         out.end = UNKNOWN_ERROR;
         return out;
     }
-    for (;;) {
-        MediaBuffer* buffer = nullptr;
-        const status_t err = decoder->read(&buffer);
-        if (err == INFO_FORMAT_CHANGED) continue;
-        if (err != OK) {
-            out.end = err;
-            break;
-        }
-        const uint8_t* data = static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
-        const std::vector<int16_t> s = toSamples(data, buffer->range_length());
-        out.samples.insert(out.samples.end(), s.begin(), s.end());
-        buffer->release();
-    }
+    const Decoded decoded = readAll(decoder, FormatChanges::kAreReadPast);
+    out.samples = decoded.pcm();
+    out.end = decoded.end;
     decoder->getFormat()->findInt32(kKeyChannelCount, &out.channels);
     decoder->stop();
     return out;

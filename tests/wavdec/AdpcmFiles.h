@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "TestBytes.h"
 #include "framework/Errors.h"
 
 namespace kztest {
-
-typedef std::vector<uint8_t> Bytes;
 
 // A WAVE file split into what a track source serves: the 20-byte format
 // record and the data chunk's payload.
@@ -35,7 +34,7 @@ bool runQuietly(const std::string& command);
 // widened to two equal channels, as the decoder outputs it.
 bool soxReference(const std::string& path, const WavFile& file, std::vector<int16_t>* samples);
 
-struct Decoded {
+struct FileDecode {
     std::vector<int16_t> samples;
     int32_t channels = 0;
     android::status_t end = android::OK;  // the status that ended the reads
@@ -44,7 +43,7 @@ struct Decoded {
 // Decodes the payload through the factory's WAV decoder, served in source
 // buffers of `bufferBytes` bytes (the whole payload when 0), with the format
 // record in the track format or as the first buffer.
-Decoded decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBand);
+FileDecode decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool inBand);
 
 // Decodes the file with build/kzdecode; false when it fails.
 bool decodeWithKzdecode(const std::string& path, const std::string& dir,

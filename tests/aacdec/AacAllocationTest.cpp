@@ -50,10 +50,10 @@ uint64_t allocationsOfBareCodec(const AacUnits& stream) {
 uint64_t allocationsOfSteadyReads(const EncodedStream& encoded, int32_t rate) {
     sp<ScriptedSource> source =
         unitSource(aacTrackFormat(rate, encoded.stream.config), encoded.stream, 1024, rate);
-    sp<MediaSource> decoder = aacDecoder(source);
+    sp<MediaSource> decoder = createDecoder("AAC", source);
     EXPECT_EQ(decoder->start(), OK);
     // Warm up: the first frames set up the codecs' lazily built state.
-    for (int i = 0; i < kWarmUpFrames; ++i) EXPECT_EQ(readOnce(decoder).status, OK);
+    for (int i = 0; i < kWarmUpFrames; ++i) EXPECT_EQ(readOne(decoder).status, OK);
 
     uint64_t allocations = 0;
     for (int i = 0; i < kCountedFrames; ++i) {

@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "AllocationCounter.h"
+#include "DecoderHarness.h"
+#include "ReadAllocations.h"
 #include "WavTestUtil.h"
-#include "framework/Properties.h"
 
 using namespace android;
 using namespace kztest;
@@ -15,44 +15,11 @@ namespace {
 constexpr uint16_t kIma = 0x11;
 constexpr uint16_t kMs = 2;
 
-struct Output {
-    status_t status;
-    size_t bytes;
-    int64_t timeUs;
-};
-
-class Harness {
-public:
-    Harness(int32_t trackChannels, int32_t rate, const Bytes& info)
-        : source(new ScriptedSource(trackFormat(trackChannels, rate, &info))) {}
-
-    void startDecoder() {
-        kzprop::clearAll();
-        decoder = CreateKzAudioDecoder(source, "WAV");
-        ASSERT_NE(nullptr, decoder);
-        ASSERT_EQ(OK, decoder->start());
-    }
-
-    Output read(const MediaSource::ReadOptions* options = nullptr) {
-        MediaBuffer* buffer = nullptr;
-        Output out{decoder->read(&buffer, options), 0, -1};
-        if (out.status == OK) {
-            out.bytes = buffer->range_length();
-            buffer->meta_data()->findInt64(kKeyTime, &out.timeUs);
-            buffer->release();
-        }
-        return out;
-    }
-
-    int32_t channels() {
-        int32_t v = -1;
-        decoder->getFormat()->findInt32(kKeyChannelCount, &v);
-        return v;
-    }
-
-    sp<ScriptedSource> source;
-    sp<MediaSource> decoder;
-};
+// A WAV decoder made by the factory over a track of the given channel
+// count and rate that carries the record.
+DecoderHarness wavHarness(int32_t trackChannels, int32_t rate, const Bytes& info) {
+    return DecoderHarness("WAV", trackFormat(trackChannels, rate, &info));
+}
 
 Bytes randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -79,14 +46,14 @@ Bytes blocks(uint16_t tag, uint16_t channels, size_t blockAlign, size_t bytes, u
 
 TEST(AdpcmDecoderTest, MonoImaIsAnnouncedAsStereoFirst) {
     const Bytes info = wavInfo(kIma, 1, 8000, 4, 256, 505);
-    Harness h(1, 8000, info);
+    DecoderHarness h = wavHarness(1, 8000, info);
     h.source->add(Step::timed(blocks(kIma, 1, 256, 512, 1), 0));
     h.startDecoder();
     EXPECT_EQ(INFO_FORMAT_CHANGED, h.read().status);
-    EXPECT_EQ(2, h.channels());
+    EXPECT_EQ(2, h.formatInt(kKeyChannelCount));
     Output first = h.read();
     ASSERT_EQ(OK, first.status);
-    EXPECT_EQ(2020u, first.bytes);
+    EXPECT_EQ(2020u, first.bytes.size());
     EXPECT_EQ(0, first.timeUs);
     Output second = h.read();
     ASSERT_EQ(OK, second.status);
@@ -96,13 +63,13 @@ TEST(AdpcmDecoderTest, MonoImaIsAnnouncedAsStereoFirst) {
 
 TEST(AdpcmDecoderTest, MsKeepsTheStreamChannelCount) {
     const Bytes info = wavInfo(kMs, 2, 44100, 4, 2048, 2036);
-    Harness h(2, 44100, info);
+    DecoderHarness h = wavHarness(2, 44100, info);
     h.source->add(Step::timed(blocks(kMs, 2, 2048, 2048, 2), 0));
     h.startDecoder();
     Output out = h.read();
     ASSERT_EQ(OK, out.status);
-    EXPECT_EQ(8144u, out.bytes);
-    EXPECT_EQ(2, h.channels());
+    EXPECT_EQ(8144u, out.bytes.size());
+    EXPECT_EQ(2, h.formatInt(kKeyChannelCount));
 }
 
 // Descriptions whose blocks the work areas or the block layout cannot hold
@@ -134,7 +101,7 @@ TEST(AdpcmDecoderTest, DescriptionsAreCheckedAgainstTheWorkAreas) {
     for (const Case& c : cases) {
         const uint16_t tag = c.info[0], channels = c.info[2];
         const size_t blockAlign = c.info[12] | (c.info[13] << 8);
-        Harness h(2, 8000, c.info);
+        DecoderHarness h = wavHarness(2, 8000, c.info);
         h.source->add(Step::timed(
             blocks(tag, channels, blockAlign ? blockAlign : 1, blockAlign ? blockAlign : 64, 3),
             0));
@@ -142,7 +109,7 @@ TEST(AdpcmDecoderTest, DescriptionsAreCheckedAgainstTheWorkAreas) {
         Output out = h.read();
         if (out.status == INFO_FORMAT_CHANGED) out = h.read();
         EXPECT_EQ(c.status, out.status) << c.what;
-        EXPECT_EQ(c.outputBytes, out.bytes) << c.what;
+        EXPECT_EQ(c.outputBytes, out.bytes.size()) << c.what;
         h.decoder->stop();
         EXPECT_EQ(0, h.source->outstanding()) << c.what;
     }
@@ -166,7 +133,7 @@ TEST(AdpcmDecoderTest, ShortLastBlockGivesTheFramesItHolds) {
     };
     for (const Case& c : cases) {
         const uint16_t tag = c.info[0], channels = c.info[2];
-        Harness h(tag == kIma ? 2 : channels, 8000, c.info);
+        DecoderHarness h = wavHarness(tag == kIma ? 2 : channels, 8000, c.info);
         h.source->add(
             Step::timed(blocks(tag, channels, c.blockAlign, c.blockAlign + c.tail, 4), 0));
         h.startDecoder();
@@ -174,7 +141,7 @@ TEST(AdpcmDecoderTest, ShortLastBlockGivesTheFramesItHolds) {
         if (c.tailBytes) {
             Output tail = h.read();
             ASSERT_EQ(OK, tail.status) << c.what;
-            EXPECT_EQ(c.tailBytes, tail.bytes) << c.what;
+            EXPECT_EQ(c.tailBytes, tail.bytes.size()) << c.what;
         }
         EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status) << c.what;
         EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status) << c.what;
@@ -186,13 +153,13 @@ TEST(AdpcmDecoderTest, ShortLastBlockGivesTheFramesItHolds) {
 TEST(AdpcmDecoderTest, SeekInMsStreamDecodesTheLandingBlock) {
     const Bytes info = wavInfo(kMs, 1, 8000, 4, 256, 500);
     const Bytes stream = blocks(kMs, 1, 256, 256 * 4, 5);
-    Harness plain(1, 8000, info);
+    DecoderHarness plain = wavHarness(1, 8000, info);
     plain.source->add(Step::timed(Bytes(stream.begin() + 512, stream.end()), 0));
     plain.startDecoder();
-    MediaBuffer* expected = nullptr;
-    ASSERT_EQ(OK, plain.decoder->read(&expected));
+    const Output expected = plain.read();
+    ASSERT_EQ(OK, expected.status);
 
-    Harness h(1, 8000, info);
+    DecoderHarness h = wavHarness(1, 8000, info);
     h.source->add(Step::timed(stream, 0));
     h.source->add(Step::timed(Bytes(stream.begin() + 512, stream.end()), 125000));
     h.source->onSeek(120000, 1);
@@ -200,15 +167,10 @@ TEST(AdpcmDecoderTest, SeekInMsStreamDecodesTheLandingBlock) {
     ASSERT_EQ(OK, h.read().status);
     MediaSource::ReadOptions options;
     options.setSeekTo(120000);
-    MediaBuffer* buffer = nullptr;
-    ASSERT_EQ(OK, h.decoder->read(&buffer, &options));
-    int64_t timeUs = -1;
-    buffer->meta_data()->findInt64(kKeyTime, &timeUs);
-    EXPECT_EQ(125000, timeUs);
-    ASSERT_EQ(expected->range_length(), buffer->range_length());
-    EXPECT_EQ(0, memcmp(expected->data(), buffer->data(), buffer->range_length()));
-    buffer->release();
-    expected->release();
+    const Output out = h.read(&options);
+    ASSERT_EQ(OK, out.status);
+    EXPECT_EQ(125000, out.timeUs);
+    EXPECT_EQ(expected.bytes, out.bytes);
 }
 
 #ifdef KZ_COUNT_ALLOCATIONS
@@ -216,20 +178,14 @@ TEST(AdpcmDecoderTest, SteadyStateReadsAllocateNothing) {
     const Bytes infos[] = {wavInfo(kIma, 2, 44100, 4, 1024, 1017),
                            wavInfo(kMs, 2, 44100, 4, 1024, 1012)};
     for (const Bytes& info : infos) {
-        Harness h(2, 44100, info);
+        DecoderHarness h = wavHarness(2, 44100, info);
         // Buffers that do not line up with blocks, so chunks are gathered too.
         for (int i = 0; i < 40; ++i) {
             h.source->add(Step::timed(blocks(info[0], 2, 1024, 1500, i), i * 10000));
         }
         h.startDecoder();
         for (int i = 0; i < 3; ++i) ASSERT_EQ(OK, h.read().status);
-        MediaBuffer* buffer = nullptr;
-        startCountingAllocations();
-        for (int i = 0; i < 20; ++i) {
-            if (h.decoder->read(&buffer) != OK) break;
-            buffer->release();
-        }
-        EXPECT_EQ(0u, stopCountingAllocations()) << "format " << int(info[0]);
+        EXPECT_EQ(0u, allocationsOfReads(h.decoder, 20)) << "format " << int(info[0]);
     }
 }
 #endif

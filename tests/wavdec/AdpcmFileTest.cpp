@@ -52,7 +52,7 @@ void expectMatchesSox(const std::string& path, const std::string& dir) {
         {"7-byte buffers, record in the track format", 7, false},
     };
     for (const Feed& feed : feeds) {
-        const Decoded d = decodeThroughFactory(file, feed.bufferBytes, feed.inBand);
+        const FileDecode d = decodeThroughFactory(file, feed.bufferBytes, feed.inBand);
         EXPECT_EQ(ERROR_END_OF_STREAM, d.end) << path << ": " << feed.what;
         EXPECT_EQ(outChannels, d.channels) << path << ": " << feed.what;
         EXPECT_TRUE(sameSamples(reference, d.samples)) << path << ": " << feed.what;

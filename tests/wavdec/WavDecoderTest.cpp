@@ -2,67 +2,22 @@
 
 #include <cstring>
 
-#include "AllocationCounter.h"
+#include "DecoderHarness.h"
 #include "LogCapture.h"
+#include "ReadAllocations.h"
 #include "WavTestUtil.h"
-#include "framework/Properties.h"
 
 using namespace android;
 using namespace kztest;
 
 namespace {
 
-struct Output {
-    status_t status;
-    Bytes bytes;
-    int64_t timeUs;
-    size_t capacity;
-};
-
-// Drives a WAV decoder made by the factory over a scripted source.
-class WavHarness {
-public:
-    explicit WavHarness(const sp<MetaData>& format) : source(new ScriptedSource(format)) {}
-
-    void startDecoder() {
-        kzprop::clearAll();
-        decoder = CreateKzAudioDecoder(source, "WAV");
-        ASSERT_NE(nullptr, decoder);
-        ASSERT_EQ(OK, decoder->start());
-    }
-
-    Output read(const MediaSource::ReadOptions* options = nullptr) {
-        MediaBuffer* buffer = nullptr;
-        Output out{decoder->read(&buffer, options), {}, -1, 0};
-        if (out.status == OK) {
-            const uint8_t* data = static_cast<const uint8_t*>(buffer->data());
-            out.bytes.assign(data + buffer->range_offset(),
-                             data + buffer->range_offset() + buffer->range_length());
-            buffer->meta_data()->findInt64(kKeyTime, &out.timeUs);
-            out.capacity = buffer->size();
-            buffer->release();
-        } else {
-            EXPECT_EQ(nullptr, buffer);
-        }
-        return out;
-    }
-
-    int32_t formatInt(uint32_t key) {
-        int32_t v = -1;
-        decoder->getFormat()->findInt32(key, &v);
-        return v;
-    }
-
-    sp<ScriptedSource> source;
-    sp<MediaSource> decoder;
-};
-
 const Bytes kStereo16 = wavInfo(1, 2, 44100, 16);
 
 TEST(WavDecoderTest, OutputFormatCopiesTheTrack) {
     sp<MetaData> format = trackFormat(2, 44100, &kStereo16);
     format->setInt64(kKeyDuration, 123456);
-    WavHarness h(format);
+    DecoderHarness h("WAV", format);
     h.startDecoder();
     sp<MetaData> out = h.decoder->getFormat();
     const char* s;
@@ -82,7 +37,7 @@ TEST(WavDecoderTest, OutputFormatCopiesTheTrack) {
 }
 
 TEST(WavDecoderTest, DescriptionFromMetadataStampsFromZero) {
-    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    DecoderHarness h("WAV", trackFormat(2, 44100, &kStereo16));
     const Bytes payload = counting(8192 * 4);
     h.source->add(Step::timed(payload, 5000000));
     h.startDecoder();
@@ -100,7 +55,7 @@ TEST(WavDecoderTest, DescriptionFromMetadataStampsFromZero) {
 }
 
 TEST(WavDecoderTest, InBandDescriptionIsConsumedFirst) {
-    WavHarness h(trackFormat(2, 44100));
+    DecoderHarness h("WAV", trackFormat(2, 44100));
     const Bytes payload = counting(8192);
     h.source->add(Step::timed(kStereo16, 0));
     h.source->add(Step::timed(payload, 0));
@@ -117,7 +72,7 @@ TEST(WavDecoderTest, ChangedFormatIsReportedBeforeData) {
     };
     for (const Case c : {Case{false}, Case{true}}) {
         const Bytes mono22 = wavInfo(1, 1, 22050, 16);
-        WavHarness h(c.inBand ? trackFormat(2, 44100) : trackFormat(2, 44100, &mono22));
+        DecoderHarness h("WAV", c.inBand ? trackFormat(2, 44100) : trackFormat(2, 44100, &mono22));
         if (c.inBand) h.source->add(Step::buffer(mono22));
         const Bytes payload = counting(4096);
         h.source->add(Step::timed(payload, 0));
@@ -135,7 +90,7 @@ TEST(WavDecoderTest, ChangedFormatIsReportedBeforeData) {
 }
 
 TEST(WavDecoderTest, SmallBuffersAreGatheredIntoOneChunk) {
-    WavHarness h(trackFormat(1, 8000, nullptr));
+    DecoderHarness h("WAV", trackFormat(1, 8000, nullptr));
     const Bytes info = wavInfo(1, 1, 8000, 16);
     h.source->add(Step::buffer(info));
     const Bytes payload = counting(1 + 999 + 1000 + 3000 + 4196);
@@ -157,7 +112,7 @@ TEST(WavDecoderTest, SmallBuffersAreGatheredIntoOneChunk) {
 
 TEST(WavDecoderTest, EightBitSamplesAreCentredAndWidened) {
     const Bytes info = wavInfo(1, 1, 8000, 8);
-    WavHarness h(trackFormat(1, 8000, &info));
+    DecoderHarness h("WAV", trackFormat(1, 8000, &info));
     Bytes payload(2048, 0x80);
     payload[0] = 0x80;
     payload[1] = 0xFF;
@@ -178,7 +133,7 @@ TEST(WavDecoderTest, EightBitSamplesAreCentredAndWidened) {
 
 TEST(WavDecoderTest, OtherWidthsGiveEmptyBuffersAndTimeStandsStill) {
     const Bytes info = wavInfo(1, 2, 48000, 24);
-    WavHarness h(trackFormat(2, 48000, &info));
+    DecoderHarness h("WAV", trackFormat(2, 48000, &info));
     h.source->add(Step::timed(Bytes(8192 * 3), 0));
     h.startDecoder();
     for (int i = 0; i < 3; ++i) {
@@ -208,7 +163,7 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
     for (const Case& c : cases) {
         // In-band first; then from the track metadata, where the payload
         // buffer read for it must not stay held.
-        WavHarness h(trackFormat(2, 44100));
+        DecoderHarness h("WAV", trackFormat(2, 44100));
         h.source->add(Step::buffer(c.info));
         h.source->add(Step::timed(counting(8192), 0));
         h.startDecoder();
@@ -218,7 +173,7 @@ TEST(WavDecoderTest, UnsupportedDescriptionsAreRefusedForGood) {
 
         // A short metadata record is taken as far as it goes.
         if (c.info.size() < 20) continue;
-        WavHarness fromMeta(trackFormat(2, 44100, &c.info));
+        DecoderHarness fromMeta("WAV", trackFormat(2, 44100, &c.info));
         fromMeta.source->add(Step::timed(counting(8192), 0));
         fromMeta.startDecoder();
         EXPECT_EQ(UNKNOWN_ERROR, fromMeta.read().status) << c.what << " (metadata)";
@@ -245,7 +200,7 @@ TEST(WavDecoderTest, OutputCapacityFollowsTheTrackChannelCount) {
     };
     for (const Case& c : cases) {
         const Bytes info = wavInfo(1, c.channels, 8000, 16);
-        WavHarness h(trackFormat(c.trackChannels, 8000, &info));
+        DecoderHarness h("WAV", trackFormat(c.trackChannels, 8000, &info));
         const Bytes payload = counting(4096 * c.channels);
         h.source->add(Step::timed(payload, 0));
         h.startDecoder();
@@ -261,7 +216,7 @@ TEST(WavDecoderTest, OutputCapacityFollowsTheTrackChannelCount) {
 }
 
 TEST(WavDecoderTest, SeekRestartsTheTimeBaseFromTheSourceBuffer) {
-    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    DecoderHarness h("WAV", trackFormat(2, 44100, &kStereo16));
     h.source->add(Step::timed(counting(8192 * 2), 0));
     h.source->add(Step::timed(counting(8192, 99), 3000000));  // where the seek lands
     h.source->onSeek(2500000, 1);
@@ -296,7 +251,7 @@ TEST(WavDecoderTest, SeekOnTheFirstReadWithAFormatChangeStampsFromTheLandingBuff
         {"PCM at another rate", wavInfo(1, 1, 22050, 16), 1, 44100, 4096, 92879},
     };
     for (const Case& c : cases) {
-        WavHarness h(trackFormat(c.trackChannels, c.trackRate, &c.info));
+        DecoderHarness h("WAV", trackFormat(c.trackChannels, c.trackRate, &c.info));
         h.source->add(Step::timed(Bytes(c.chunk * 3), 0));
         h.source->add(Step::timed(Bytes(c.chunk * 2), 5000000));  // where the seek lands
         h.source->onSeek(5000000, 1);
@@ -321,7 +276,7 @@ TEST(WavDecoderTest, SeekOnTheFirstReadWithAFormatChangeStampsFromTheLandingBuff
 }
 
 TEST(WavDecoderTest, LastPartialChunkIsOutputBeforeTheEnd) {
-    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    DecoderHarness h("WAV", trackFormat(2, 44100, &kStereo16));
     const Bytes payload = counting(8192 + 1000 + 3);  // 250 whole frames and 3 stray bytes
     h.source->add(Step::timed(payload, 0));
     h.startDecoder();
@@ -335,7 +290,7 @@ TEST(WavDecoderTest, LastPartialChunkIsOutputBeforeTheEnd) {
 }
 
 TEST(WavDecoderTest, SourceErrorsPassThroughUnchanged) {
-    WavHarness h(trackFormat(2, 44100, &kStereo16));
+    DecoderHarness h("WAV", trackFormat(2, 44100, &kStereo16));
     h.source->add(Step::fail(-1234));
     h.startDecoder();
     EXPECT_EQ(-1234, h.read().status);
@@ -345,17 +300,11 @@ TEST(WavDecoderTest, SourceErrorsPassThroughUnchanged) {
 TEST(WavDecoderTest, SteadyStateReadsAllocateNothing) {
     for (uint16_t bits : {8, 16}) {
         const Bytes info = wavInfo(1, 2, 44100, bits);
-        WavHarness h(trackFormat(2, 44100, &info));
+        DecoderHarness h("WAV", trackFormat(2, 44100, &info));
         for (int i = 0; i < 40; ++i) h.source->add(Step::timed(counting(3000), i * 10000));
         h.startDecoder();
         for (int i = 0; i < 3; ++i) ASSERT_EQ(OK, h.read().status);
-        MediaBuffer* buffer = nullptr;
-        startCountingAllocations();
-        for (int i = 0; i < 20; ++i) {
-            if (h.decoder->read(&buffer) != OK) break;
-            buffer->release();
-        }
-        EXPECT_EQ(0u, stopCountingAllocations()) << bits << "-bit";
+        EXPECT_EQ(0u, allocationsOfReads(h.decoder, 20)) << bits << "-bit";
     }
 }
 #endif
