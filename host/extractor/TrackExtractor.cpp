@@ -57,8 +57,13 @@ int gLibavLevel = AV_LOG_FATAL;
 
 // Some of libavcodec's lines (its requests for samples of unimplemented
 // features) reach the default callback whatever the level says: every line
-// passes this filter first.
+// passes this filter first. Others carry only a colour in the level's upper
+// bits, which reads as a panic once the colour is masked off; at the
+// default verbosity only a line that names itself fatal or a panic outright
+// gets through.
 void filteredLibavLog(void* context, int level, const char* format, va_list arguments) {
+    const bool tinted = level >= 0 && (level & ~0xff) != 0;
+    if (gLibavLevel <= AV_LOG_FATAL && tinted) return;
     if ((level & 0xff) > gLibavLevel) return;
     av_log_default_callback(context, level, format, arguments);
 }
