@@ -9,6 +9,7 @@
 
 #include "EndToEnd.h"
 #include "KzdecodeFixtures.h"
+#include "TargetProcess.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ CommandResult inTerminal(const std::vector<std::string>& options,
                                   std::string(KZ_SOURCE_DIR) + "/tests/host/run_in_pty.py"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("--");
-    argv.push_back(kztest::buildDir() + "/kzdecode");
+    // A cross build's kzdecode runs under the emulator, inside the terminal.
+    for (const std::string& word : kztest::targetCommand(kztest::buildDir() + "/kzdecode")) {
+        argv.push_back(word);
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     return kztest::runCommand(argv);
 }
