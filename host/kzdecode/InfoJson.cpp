@@ -50,7 +50,6 @@ void output(JsonWriter& json, const DecoderOutput& output) {
     } else {
         json.integer(output.firstFrameSampleRate);
     }
-    json.boolean("first_frame_certain", output.firstFrameCertain);
     json.endObject();
 }
 

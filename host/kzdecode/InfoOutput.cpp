@@ -39,7 +39,6 @@ void aacFirstFrame(const TrackFacts& f, DecoderOutput* out) {
     const int32_t doubled = static_cast<int32_t>(2 * f.aacSampleRate);
     if (doubled == out->sampleRate) return;
     out->firstFrameSampleRate = doubled;
-    out->firstFrameCertain = f.sbr;
 }
 
 // What each kind of decoder decides after its construction.

@@ -19,12 +19,10 @@ struct DecoderOutput {
     // up the stream's own description.
     int32_t sampleRate = 0;
     int32_t channels = 0;
-    // The rate the first decoded frame may bring instead (AAC with SBR
-    // through the engine, which learns its rate from that frame); 0 when
-    // none. Certain when the configuration signals SBR, only possible when
-    // SBR is merely assumed.
+    // The rate the first decoded frame brings instead when it carries SBR
+    // (AAC through the engine, which learns its rate from that frame, SBR
+    // signalled or assumed); 0 when none.
     int32_t firstFrameSampleRate = 0;
-    bool firstFrameCertain = false;
 };
 
 // The output, from the decoder's own format before start (`decoder`: the

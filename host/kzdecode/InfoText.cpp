@@ -52,10 +52,6 @@ std::string hertz(int32_t rate) { return std::to_string(rate) + " Hz"; }
 // if the first frame carries SBR (known only after it)".
 std::string outputRateText(const DecoderOutput& output) {
     if (output.firstFrameSampleRate == 0) return hertz(output.sampleRate);
-    if (output.firstFrameCertain) {
-        return hertz(output.firstFrameSampleRate) + " from the first frame (SBR signalled; " +
-               hertz(output.sampleRate) + " announced before it)";
-    }
     return hertz(output.sampleRate) + ", or " + hertz(output.firstFrameSampleRate) +
            " if the first frame carries SBR (known only after it)";
 }

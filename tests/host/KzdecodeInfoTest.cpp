@@ -173,12 +173,12 @@ TEST_F(KzdecodeInfo, JsonGivesTheOutput) {
     const CommandResult parsed = kztest::runCommand({"python3", "-c", script, document});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << run.out;
     EXPECT_EQ(parsed.out,
-              "6 {'sample_rate': 44100, 'channels': 2, 'first_frame_sample_rate': None, "
-              "'first_frame_certain': False} None\n"
-              "1 {'sample_rate': 22050, 'channels': 2, 'first_frame_sample_rate': 44100, "
-              "'first_frame_certain': False} None\n"
-              "8 {'sample_rate': 44100, 'channels': 7, 'first_frame_sample_rate': None, "
-              "'first_frame_certain': False} None\n");
+              "6 {'sample_rate': 44100, 'channels': 2, 'first_frame_sample_rate': None}"
+              " None\n"
+              "1 {'sample_rate': 22050, 'channels': 2, 'first_frame_sample_rate': 44100}"
+              " None\n"
+              "8 {'sample_rate': 44100, 'channels': 7, 'first_frame_sample_rate': None}"
+              " None\n");
 }
 
 TEST_F(KzdecodeInfo, PropertiesFromTheEnvironmentCount) {
