@@ -94,6 +94,8 @@ public:
         *allEnded = mEndedWorkers == workers;
         return done;
     }
+    // The audio every file decoded so far, the running ones included.
+    std::atomic<int64_t>* decodedUs() { return &mDecodedUs; }
 
 private:
     std::vector<BatchFile>* mFiles;
@@ -102,12 +104,15 @@ private:
     std::condition_variable mChanged;
     std::deque<size_t> mDone;
     int mEndedWorkers = 0;
+    std::atomic<int64_t> mDecodedUs{0};
 };
 
 // One file through its own decoder, with the single decode's rules; its
-// log lines count for it alone.
+// log lines count for it alone, and its audio goes to `decodedUs` as it
+// decodes.
 FileResult decodeOne(const CommandLine& line, const BatchFile& file,
-                     CreateKzAudioDecoderFunc factory, const LogRouting& log) {
+                     CreateKzAudioDecoderFunc factory, const LogRouting& log,
+                     std::atomic<int64_t>* decodedUs) {
     CommandLine own = line;
     own.inputs = {file.input};
     own.output = file.output;
@@ -115,9 +120,14 @@ FileResult decodeOne(const CommandLine& line, const BatchFile& file,
     // The run's own line shows the progress; no file draws one.
     own.quiet = true;
     LogRouting::RunScope scope(file.input);
+    DecodedAudioScope decoded(decodedUs);
     // Nothing thrown may end a thread, and with it the process.
     try {
-        return decodeFile(own, factory, log);
+        FileResult result = decodeFile(own, factory, log);
+        // A decode that succeeded counted its audio exactly; a failed one
+        // keeps what it decoded on the way.
+        if (result.exitStatus == kExitSuccess) decoded.settle(result.mediaSeconds);
+        return result;
     } catch (const std::exception& thrown) {
         FileResult result;
         result.exitStatus = kExitFailure;
@@ -130,7 +140,7 @@ void work(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRo
           std::vector<BatchFile>* files, BatchQueue* queue) {
     for (long index = queue->take(); index >= 0; index = queue->take()) {
         BatchFile& file = (*files)[static_cast<size_t>(index)];
-        file.result = decodeOne(line, file, factory, log);
+        file.result = decodeOne(line, file, factory, log, queue->decodedUs());
         file.finished = true;
         queue->finished(static_cast<size_t>(index));
     }
@@ -149,7 +159,6 @@ public:
         ++mProgress.done;
         const bool ok = file.result.exitStatus == kExitSuccess;
         if (!ok) ++mProgress.failed;
-        mProgress.mediaSeconds += file.result.mediaSeconds;
         if (ok && mQuiet) return;
         mStatus.clear();
         if (ok) {
@@ -158,8 +167,9 @@ public:
             printError(batchFileLine(file));
         }
     }
-    void draw() {
+    void draw(const std::atomic<int64_t>& decodedUs) {
         if (!mStatus.due()) return;
+        mProgress.mediaSeconds = decodedUs.load(std::memory_order_relaxed) / 1e6;
         mProgress.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - mBegan).count();
         mStatus.draw(batchProgressText(mStatus.width(), mProgress));
@@ -245,7 +255,7 @@ int decodeBatch(const CommandLine& line, CreateKzAudioDecoderFunc factory, const
     }
     for (bool allEnded = false; !allEnded;) {
         for (size_t index : queue.wait(workers, &allEnded)) reporter.finished(files[index]);
-        reporter.draw();
+        reporter.draw(*queue.decodedUs());
     }
     for (std::thread& thread : threads) thread.join();
     reporter.end(files);

@@ -4,6 +4,7 @@
 
 #include "DecoderRules.h"
 #include "OwnOutput.h"
+#include "Plugin.h"
 #include "Report.h"
 #include "TrackFacts.h"
 #include "TrackTap.h"
@@ -41,11 +42,6 @@ const SignallingName kSignallings[] = {
      "backward compatible (sync extension 0x2b7)", "backward compatible (sync extension 0x548)"},
     {kzhost::AacSignalling::kNone, "none", "none", "none"},
 };
-
-// The engine assumes SBR for an AAC LC core of 24000 Hz or less that
-// signals none; the first frame tells whether it is there.
-constexpr int kAacLc = 2;
-constexpr int64_t kImplicitSbrMostRate = 24000;
 
 InfoDetail signallingDetail(const char* label, const char* key, kzhost::AacSignalling signalling,
                             bool sbr, bool ps, bool implicit) {
@@ -90,10 +86,8 @@ void aacDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
     if (!f.hasAacConfig) return noRecord("no AudioSpecificConfig that parses", details);
     details->push_back(integerDetail("Object type", "object_type", f.objectType,
                                      named(f.objectType, "%d", objectTypeName(f.objectType))));
-    const bool implicitSbr = !f.sbr && f.objectType == kAacLc && f.aacSampleRate > 0 &&
-                             f.aacSampleRate <= kImplicitSbrMostRate;
     details->push_back(
-        signallingDetail("SBR", "sbr_signalling", f.sbrSignalling, true, f.ps, implicitSbr));
+        signallingDetail("SBR", "sbr_signalling", f.sbrSignalling, true, f.ps, aacSbrAssumed(f)));
     details->push_back(signallingDetail("PS", "ps_signalling", f.psSignalling, false, f.ps, false));
     details->push_back(
         integerDetail("Channel config", "channel_configuration", f.channelConfiguration));
@@ -135,10 +129,11 @@ const DetailRow kDetailRows[] = {
     {Kind::kWmaPro, wmaProDetails},
 };
 
-// The track's first buffer, where in-band descriptions travel, read
-// through a tap that keeps its leading bytes.
-std::vector<uint8_t> firstBufferBytes(const android::sp<kzhost::TrackExtractor>& track) {
-    android::sp<TrackTap> tap = new TrackTap(track);
+// The track's first buffer, where in-band descriptions travel, as the tap
+// kept its leading bytes: read now unless the decoder's construction read
+// it already (WMA Pro's does).
+std::vector<uint8_t> firstBufferBytes(TrackTap* tap) {
+    if (!tap->leadingBytes().empty()) return tap->leadingBytes();
     tap->start();
     android::MediaBuffer* buffer = nullptr;
     if (tap->read(&buffer) == android::OK && buffer != nullptr) buffer->release();
@@ -146,9 +141,24 @@ std::vector<uint8_t> firstBufferBytes(const android::sp<kzhost::TrackExtractor>&
     return tap->leadingBytes();
 }
 
+// The decoder the factory makes for the track, never started; null with
+// the reason when there is none to ask.
+android::sp<android::MediaSource> makeDecoder(const InfoPlugin& plugin,
+                                              const android::sp<TrackTap>& tap,
+                                              const std::string& name, std::string* why) {
+    if (plugin.factory == nullptr) {
+        *why = plugin.error;
+        return nullptr;
+    }
+    android::sp<android::MediaSource> decoder = plugin.factory(tap, name.c_str());
+    if (decoder == nullptr) *why = "the plugin returned no decoder for \"" + name + "\"";
+    return decoder;
+}
+
 }  // namespace
 
-FileInfo gatherFileInfo(const std::string& path, const CommandLine& line) {
+FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
+                        const InfoPlugin& plugin) {
     FileInfo info;
     info.path = path;
     android::sp<kzhost::TrackExtractor> track = kzhost::TrackExtractor::open(
@@ -163,12 +173,22 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line) {
     info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
     info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;
     info.enabled = enablesDecoder(readDecoderConfig(), info.decoder);
-    const TrackFacts facts = gatherTrackFacts(*format, firstBufferBytes(track), nullptr);
+    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format, path);
+    android::sp<TrackTap> tap = new TrackTap(track);
+    // A decoder that cannot take the track would stop the process on it.
+    android::sp<android::MediaSource> decoder;
+    if (info.refusal.empty()) {
+        decoder = makeDecoder(plugin, tap, info.decoder, &info.output.unknownWhy);
+    } else {
+        info.output.unknownWhy = "the decoder cannot take the track";
+    }
+    const android::sp<android::MetaData> decoded = decoder ? decoder->getFormat() : nullptr;
+    const TrackFacts facts = gatherTrackFacts(*format, firstBufferBytes(tap.get()), decoded.get());
     info.description = describeTrack(facts);
     for (const DetailRow& row : kDetailRows) {
         if (row.kind == facts.kind) row.add(facts, &info.details);
     }
-    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format, path);
+    if (decoded != nullptr) info.output = decoderOutput(facts, *decoded);
     if (info.refusal.empty()) info.refusal = knownFailure(info.decoder, facts);
     return info;
 }
@@ -176,11 +196,14 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line) {
 int printInfo(const CommandLine& line) {
     FILE* out = ownOutput();
     const DecoderConfig config = readDecoderConfig();
+    Plugin loaded;
+    InfoPlugin plugin;
+    if (loaded.open(line.plugin, &plugin.error)) plugin.factory = loaded.factory();
     std::vector<FileInfo> infos;
     int status = kExitSuccess;
     bool printedAny = false;
     for (const std::string& input : line.inputs) {
-        infos.push_back(gatherFileInfo(input, line));
+        infos.push_back(gatherFileInfo(input, line, plugin));
         const FileInfo& info = infos.back();
         if (!info.error.empty()) status = kExitFailure;
         if (line.json) continue;

@@ -6,6 +6,8 @@
 
 #include "CommandLine.h"
 #include "DecoderConfig.h"
+#include "InfoOutput.h"
+#include "KzAudioDecoder.h"
 #include "TrackExtractor.h"
 
 namespace kzdecode {
@@ -39,14 +41,25 @@ struct FileInfo {
     bool enabled = false;       // "media.decoder.cfg" lets the name through
     std::string description;    // the track in the terms a user knows
     std::vector<InfoDetail> details;
+    // What the decoder will hand out, as the decoder itself tells it.
+    DecoderOutput output;
     // Why the decoder cannot take the track or what it makes of it, in the
     // run's own words; empty when nothing stands in the way.
     std::string refusal;
 };
 
+// The plugin's factory, or why it could not be loaded.
+struct InfoPlugin {
+    CreateKzAudioDecoderFunc factory = nullptr;
+    std::string error;
+};
+
 // Opens the input, chooses its track as a decode would, and gathers what
 // decides its decoding; reads no further than the track's first buffer.
-FileInfo gatherFileInfo(const std::string& path, const CommandLine& line);
+// The decoder is made through the factory but never started: what its
+// construction decides (the AAC engine or FAAD2, their rate and channels)
+// shows in its format, and nothing is decoded.
+FileInfo gatherFileInfo(const std::string& path, const CommandLine& line, const InfoPlugin& plugin);
 
 // The text layout, one field per line, for each input in turn.
 std::string infoText(const FileInfo& info, const DecoderConfig& config);

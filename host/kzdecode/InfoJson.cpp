@@ -35,6 +35,24 @@ void details(JsonWriter& json, const FileInfo& info) {
     json.endObject();
 }
 
+// What the decoder hands out; null, with the reason, when no decoder could
+// be asked.
+void output(JsonWriter& json, const DecoderOutput& output) {
+    json.stringOrNull("output_unknown", output.unknownWhy);
+    json.key("output");
+    if (!output.known) return json.null();
+    json.beginObject();
+    json.integer("sample_rate", output.sampleRate);
+    json.integer("channels", output.channels);
+    json.key("first_frame_sample_rate");
+    if (output.firstFrameSampleRate == 0) {
+        json.null();
+    } else {
+        json.integer(output.firstFrameSampleRate);
+    }
+    json.endObject();
+}
+
 void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& config) {
     json.integer("sample_rate", info.sampleRate);
     json.integer("channels", info.channels);
@@ -44,6 +62,7 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
     } else {
         json.number(info.durationUs / 1e6);
     }
+    output(json, info.output);
     json.string("track", info.description);
     json.string("decoder", info.decoder);
     json.boolean("decoder_known", info.decoderKnown);

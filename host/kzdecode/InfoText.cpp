@@ -46,6 +46,22 @@ std::string enabledText(const FileInfo& info, const DecoderConfig& config) {
     return verdict + " (\"media.decoder.cfg\" is \"" + config.value + "\")";
 }
 
+std::string hertz(int32_t rate) { return std::to_string(rate) + " Hz"; }
+
+// "44100 Hz", or what the first frame may change: "22050 Hz, or 44100 Hz
+// if the first frame carries SBR (known only after it)".
+std::string outputRateText(const DecoderOutput& output) {
+    if (output.firstFrameSampleRate == 0) return hertz(output.sampleRate);
+    return hertz(output.sampleRate) + ", or " + hertz(output.firstFrameSampleRate) +
+           " if the first frame carries SBR (known only after it)";
+}
+
+void outputFields(const DecoderOutput& output, std::string* out) {
+    if (!output.known) return field("Output", "unknown: " + output.unknownWhy, out);
+    field("Output rate", outputRateText(output), out);
+    field("Output channels", std::to_string(output.channels), out);
+}
+
 }  // namespace
 
 std::string infoText(const FileInfo& info, const DecoderConfig& config) {
@@ -64,6 +80,7 @@ std::string infoText(const FileInfo& info, const DecoderConfig& config) {
     field("Sample rate", std::to_string(info.sampleRate) + " Hz", &out);
     field("Channels", std::to_string(info.channels), &out);
     field("Duration", durationText(info.durationUs), &out);
+    outputFields(info.output, &out);
     field("Track", info.description, &out);
     field("Decoder", info.decoder, &out);
     field("Enabled", enabledText(info, config), &out);

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +44,29 @@ int terminalWidth() {
     return kDefaultWidth;
 }
 
+thread_local DecodedAudioScope* tScope = nullptr;
+
 }  // namespace
+
+DecodedAudioScope::DecodedAudioScope(std::atomic<int64_t>* totalUs)
+    : mTotalUs(totalUs), mAddedUs(0), mOuter(tScope) {
+    tScope = this;
+}
+
+DecodedAudioScope::~DecodedAudioScope() { tScope = mOuter; }
+
+DecodedAudioScope* DecodedAudioScope::current() { return tScope; }
+
+void DecodedAudioScope::add(int64_t us) {
+    mAddedUs += us;
+    mTotalUs->fetch_add(us, std::memory_order_relaxed);
+}
+
+void DecodedAudioScope::settle(double seconds) {
+    const int64_t exactUs = llround(seconds * 1e6);
+    mTotalUs->fetch_add(exactUs - mAddedUs, std::memory_order_relaxed);
+    mAddedUs = exactUs;
+}
 
 StatusLine::StatusLine(bool wanted)
     : mEnabled(wanted && isatty(STDERR_FILENO)), mWidth(0), mSeenResizes(0), mDrawn(false) {
@@ -97,17 +119,24 @@ Progress::Progress(bool enabled, int64_t durationUs, bool estimated)
       mDurationUs(durationUs),
       mEstimated(estimated),
       mFirstUs(INT64_MIN),
+      mDecodedUs(0),
+      mScope(DecodedAudioScope::current()),
       mBegan(std::chrono::steady_clock::now()) {}
 
 void Progress::update(int64_t positionUs) {
-    if (positionUs < 0 || !mLine.due()) return;
+    if (positionUs < 0) return;
     if (mFirstUs == INT64_MIN) mFirstUs = positionUs;
+    // After a seek the run starts mid-track: the speed counts what it decoded.
+    if (positionUs - mFirstUs > mDecodedUs) {
+        if (mScope) mScope->add(positionUs - mFirstUs - mDecodedUs);
+        mDecodedUs = positionUs - mFirstUs;
+    }
+    if (!mLine.due()) return;
     TrackProgress progress;
     progress.positionUs = positionUs;
     progress.durationUs = mDurationUs;
     progress.estimated = mEstimated;
-    // After a seek the run starts mid-track: the speed counts what it decoded.
-    progress.mediaSeconds = static_cast<double>(positionUs - mFirstUs) / 1e6;
+    progress.mediaSeconds = static_cast<double>(mDecodedUs) / 1e6;
     progress.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - mBegan).count();
     mLine.draw(trackProgressText(mLine.width(), progress));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -35,8 +36,35 @@ private:
     std::chrono::steady_clock::time_point mLastDrawn;
 };
 
+// Binds the decodes on the calling thread to a total of decoded audio that
+// several threads add to as they go, so that a run over many files can tell
+// its speed from the audio of the files still decoding too. The total is an
+// atomic: the thread that reads it takes no lock.
+class DecodedAudioScope {
+public:
+    explicit DecodedAudioScope(std::atomic<int64_t>* totalUs);
+    ~DecodedAudioScope();
+
+    // The scope bound to the calling thread, or null.
+    static DecodedAudioScope* current();
+    // Adds `us` more microseconds of decoded audio to the total.
+    void add(int64_t us);
+    // Replaces what this thread's decodes added with `seconds`, the audio a
+    // finished decode counted exactly.
+    void settle(double seconds);
+
+private:
+    DecodedAudioScope(const DecodedAudioScope&) = delete;
+    DecodedAudioScope& operator=(const DecodedAudioScope&) = delete;
+
+    std::atomic<int64_t>* mTotalUs;
+    int64_t mAddedUs;
+    DecodedAudioScope* mOuter;
+};
+
 // A decode's progress: the position of the latest output against the
-// track's duration.
+// track's duration. The audio decoded so far also goes to the thread's
+// DecodedAudioScope, when one is bound.
 class Progress {
 public:
     // durationUs <= 0 shows the position alone; an estimated duration is
@@ -52,6 +80,8 @@ private:
     int64_t mDurationUs;
     bool mEstimated;
     int64_t mFirstUs;
+    int64_t mDecodedUs;  // the furthest the decode got past mFirstUs
+    DecodedAudioScope* mScope;
     std::chrono::steady_clock::time_point mBegan;
 };
 

@@ -20,7 +20,7 @@ struct BatchProgress {
     size_t done = 0;  // finished, failed ones included
     size_t failed = 0;
     size_t total = 0;
-    double mediaSeconds = 0;  // audio decoded by the finished inputs
+    double mediaSeconds = 0;  // audio decoded so far, the running inputs' included
     double wallSeconds = 0;
 };
 

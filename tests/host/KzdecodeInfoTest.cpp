@@ -32,6 +32,10 @@ public:
         make("FLOAT", "float.wav", {"-c:a", "pcm_f32le"});
         make("M4A", "lc.m4a", {"-c:a", "aac", "-b:a", "128k"});
         make("LOWRATE", "low.m4a", {"-ar", "22050", "-ac", "1", "-c:a", "aac"});
+        make("MONO", "mono.m4a", {"-ac", "1", "-c:a", "aac"});
+        make("LC51", "lc51.m4a", {"-ac", "6", "-c:a", "aac"});
+        make("MAIN71", "main71.m4a", {"-ac", "8", "-c:a", "aac", "-profile:a", "aac_main"});
+        make("IMAMONO", "imamono.wav", {"-ac", "1", "-c:a", "adpcm_ima_wav"});
         make("ADTS", "lc.aac", {"-c:a", "aac", "-f", "adts"});
         make("WMA1", "v1.wma", {"-c:a", "wmav1", "-b:a", "64k"});
         make("WMA2", "v2.wma", {"-c:a", "wmav2", "-b:a", "128k"});
@@ -41,12 +45,28 @@ public:
     }
 
 protected:
-    static std::string path(const char* key) { return sFiles->paths.at(key); }
-};
+    struct InfoCase {
+        std::vector<std::string> args;   // after --info; keys of the files stand for their paths
+        std::vector<std::string> lines;  // lines the output holds, whole
+    };
 
-struct InfoCase {
-    std::vector<std::string> args;   // after --info; keys of the files stand for their paths
-    std::vector<std::string> lines;  // lines the output holds, whole
+    static std::string path(const char* key) { return sFiles->paths.at(key); }
+
+    // Runs --info on the case's arguments; each of its lines must be there.
+    static void expectInfoLines(const InfoCase& c) {
+        std::vector<std::string> args = {"--info"};
+        for (const std::string& arg : sFiles->resolve(c.args)) args.push_back(arg);
+        const CommandResult run = kztest::runKzdecode(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("File            : " + args[1] + "\n", 0), 0u) << run.out;
+        for (const std::string& expected : c.lines) {
+            const std::string line = sFiles->resolve(expected);
+            EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos)
+                << testing::PrintToString(c.args) << " lacks: " << line << "\n"
+                << run.out;
+        }
+    }
 };
 
 TEST_F(KzdecodeInfo, TextShowsWhatDecidesDecoding) {
@@ -96,20 +116,69 @@ TEST_F(KzdecodeInfo, TextShowsWhatDecidesDecoding) {
           "Audio stream 1  : aac, 44100 Hz, 2 channels (taken)", "Stream taken    : 1",
           "Sample rate     : 44100 Hz"}},
     };
-    for (const InfoCase& c : cases) {
-        std::vector<std::string> args = {"--info"};
-        for (const std::string& arg : sFiles->resolve(c.args)) args.push_back(arg);
-        const CommandResult run = kztest::runKzdecode(args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out.rfind("File            : " + args[1] + "\n", 0), 0u) << run.out;
-        for (const std::string& expected : c.lines) {
-            const std::string line = sFiles->resolve(expected);
-            EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos)
-                << testing::PrintToString(c.args) << " lacks: " << line << "\n"
-                << run.out;
-        }
+    for (const InfoCase& c : cases) expectInfoLines(c);
+}
+
+// What comes out is the decoder's, beside what the host announces: the
+// engine's stereo for mono and 5.1 AAC LC, IMA ADPCM's stereo, SBR's rate
+// marked as the first frame's to tell, and the 7 channels FAAD2 announces
+// for 7.1 AAC Main, which decoding refuses.
+TEST_F(KzdecodeInfo, OutputIsWhatTheDecoderHandsOut) {
+    std::vector<InfoCase> cases = {
+        {{"MONO"}, {"Channels        : 1", "Output rate     : 44100 Hz", "Output channels : 2"}},
+        {{"LC51"}, {"Channels        : 6", "Output rate     : 44100 Hz", "Output channels : 2"}},
+        {{"IMAMONO"}, {"Channels        : 1", "Output channels : 2"}},
+        {{"IMAMONO", "--wavinfo", "inband"}, {"Channels        : 1", "Output channels : 2"}},
+        {{"LOWRATE"},
+         {"Sample rate     : 22050 Hz",
+          "Output rate     : 22050 Hz, or 44100 Hz if the first frame carries SBR (known only "
+          "after it)",
+          "Output channels : 2"}},
+        {{"MAIN71"},
+         {"Channels        : 8", "Enabled         : yes (\"media.decoder.cfg\" is unset)",
+          "Output channels : 7",
+          "Refusal         : the AAC decoder substitutes silence for every frame of AAC Main "
+          "(object type 1), 44100 Hz, channel configuration 7 (8 channels): its FAAD2 path "
+          "announces 7 channels and decodes at most 6"}},
+        {{"PCM"}, {"Output rate     : 44100 Hz", "Output channels : 2"}},
+        {{"WMA1"}, {"Output rate     : 44100 Hz", "Output channels : 2"}},
+        // No decoder to ask: the reason instead of a guess.
+        {{"MONO", "--prop", "media.decoder.cfg=WAV"},
+         {"Output          : unknown: the plugin returned no decoder for \"AAC\""}},
+        {{"MONO", "--decoder", "WAV"},
+         {"Output          : unknown: the decoder cannot take the track"}},
+    };
+    const std::string heAacV2 = "he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac";
+    if (kztest::haveCorpus("he-aac-v2")) {
+        cases.push_back({{kztest::corpusPath(heAacV2)},
+                         {"Sample rate     : 22050 Hz", "Channels        : 1",
+                          "Output rate     : 22050 Hz, or 44100 Hz if the first frame carries "
+                          "SBR (known only after it)",
+                          "Output channels : 2"}});
     }
+    for (const InfoCase& c : cases) expectInfoLines(c);
+}
+
+TEST_F(KzdecodeInfo, JsonGivesTheOutput) {
+    KZ_SKIP_WITHOUT_TOOL("python3");
+    const CommandResult run =
+        kztest::runKzdecode({"--info", "--json", path("LC51"), path("LOWRATE"), path("MAIN71")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string document = sFiles->dir.file("output.json");
+    std::ofstream(document) << run.out;
+    const char* script =
+        "import json, sys\n"
+        "for f in json.load(open(sys.argv[1]))['files']:\n"
+        "    print(f['channels'], f['output'], f['output_unknown'])\n";
+    const CommandResult parsed = kztest::runCommand({"python3", "-c", script, document});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err << run.out;
+    EXPECT_EQ(parsed.out,
+              "6 {'sample_rate': 44100, 'channels': 2, 'first_frame_sample_rate': None}"
+              " None\n"
+              "1 {'sample_rate': 22050, 'channels': 2, 'first_frame_sample_rate': 44100}"
+              " None\n"
+              "8 {'sample_rate': 44100, 'channels': 7, 'first_frame_sample_rate': None}"
+              " None\n");
 }
 
 TEST_F(KzdecodeInfo, PropertiesFromTheEnvironmentCount) {

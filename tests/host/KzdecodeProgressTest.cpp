@@ -143,6 +143,31 @@ TEST_F(KzdecodeProgress, ABatchDrawsOneLineForTheWholeRun) {
     EXPECT_EQ(run.out.find(" 0%"), std::string::npos) << "no file draws a line of its own";
 }
 
+// A file still decoding counts for the run's speed: fed half through a
+// FIFO and held there, its audio so far shows before it finishes.
+TEST_F(KzdecodeProgress, ABatchCountsTheAudioOfAFileStillDecoding) {
+    const std::string fifo = mDir.file("fed.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const CommandResult run = inTerminal({"80", "--feed", fifo, mInput, "--resize", "80"},
+                                         {fifo, "--out-dir", mDir.file("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const size_t held = run.out.find('\0');
+    ASSERT_NE(held, std::string::npos);
+    const std::vector<std::string> running = drawnLines(run.out.substr(0, held), "0/1 files");
+    ASSERT_FALSE(running.empty()) << run.out;
+    double seconds = 0;
+    double speed = 0;
+    ASSERT_EQ(sscanf(running.back().c_str(), "0/1 files, 0 failed, %lf s of audio, %lfx", &seconds,
+                     &speed),
+              2)
+        << running.back();
+    // Half of the 60 s went in; the decoder holds back what it has not
+    // handed out yet.
+    EXPECT_GT(seconds, 20.0) << running.back();
+    EXPECT_LE(seconds, 30.0) << running.back();
+    EXPECT_GT(speed, 0.0) << running.back();
+}
+
 TEST_F(KzdecodeProgress, NothingIsDrawnWhenStderrIsNotATerminal) {
     const CommandResult run = kztest::runKzdecode({mInput, "-o", mDir.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;

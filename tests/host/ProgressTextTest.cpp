@@ -1,14 +1,21 @@
 // The progress line as text: fitted to the terminal's width, a bar and a
 // percentage only against a duration the container states, one line for a
-// run over many files.
+// run over many files, whose speed counts the audio of the files still
+// decoding.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "Progress.h"
 #include "ProgressText.h"
 
 namespace {
 
 using kzdecode::BatchProgress;
+using kzdecode::DecodedAudioScope;
+using kzdecode::Progress;
 using kzdecode::TrackProgress;
 
 TrackProgress track(double seconds, double duration, bool estimated) {
@@ -91,6 +98,50 @@ TEST(ProgressText, BatchLineCountsFilesAndFailuresAndGivesTheSpeed) {
     for (const auto& c : cases) {
         EXPECT_EQ(kzdecode::batchProgressText(c.first, batch), c.second) << c.first;
     }
+}
+
+// A long file moves the run's speed while it decodes: what its decode
+// reached counts at once, from where it began (after a seek, mid-track),
+// never backwards, and the exact count replaces it when it ends.
+TEST(DecodedAudio, ARunningDecodeMovesTheSpeedBeforeItFinishes) {
+    std::atomic<int64_t> totalUs{0};
+    BatchProgress batch;
+    batch.total = 1;
+    batch.wallSeconds = 2;
+    {
+        DecodedAudioScope scope(&totalUs);
+        Progress progress(false, 0, false);
+        for (int64_t positionUs : {30000000, 31000000, 34000000, 33000000}) {
+            progress.update(positionUs);
+        }
+        EXPECT_EQ(totalUs.load(), 4000000);
+        batch.mediaSeconds = totalUs.load() / 1e6;
+        EXPECT_EQ(kzdecode::batchProgressText(80, batch),
+                  "0/1 files, 0 failed, 4.0 s of audio, 2.0x");
+        scope.settle(4.0232);
+        EXPECT_EQ(totalUs.load(), 4023200);
+    }
+    // Outside a scope a decode adds to no total.
+    Progress unbound(false, 0, false);
+    unbound.update(90000000);
+    EXPECT_EQ(DecodedAudioScope::current(), nullptr);
+    EXPECT_EQ(totalUs.load(), 4023200);
+}
+
+// Decodes on several threads add to one total, each settling only its own.
+TEST(DecodedAudio, DecodesOnSeveralThreadsAddUp) {
+    std::atomic<int64_t> totalUs{0};
+    auto decode = [&totalUs](int64_t seconds, double exact) {
+        DecodedAudioScope scope(&totalUs);
+        Progress progress(false, 0, false);
+        for (int64_t s = 0; s <= seconds; ++s) progress.update(s * 1000000);
+        scope.settle(exact);
+    };
+    std::thread first(decode, 10, 10.5);
+    std::thread second(decode, 20, 20.25);
+    first.join();
+    second.join();
+    EXPECT_EQ(totalUs.load(), 30750000);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "InfoOutput.h"
+
+namespace kzdecode {
+
+namespace {
+
+using Kind = TrackFacts::Kind;
+
+constexpr int kAacLc = 2;
+constexpr int kAacLtp = 4;
+// SBR doubles a core rate up to this one.
+constexpr int64_t kSbrMostCoreRate = 24000;
+constexpr uint16_t kTagImaAdpcm = 0x0011;
+
+// The WAV decoder takes up the description at its first read: its rate
+// and channels replace the track's, and IMA ADPCM comes out as stereo.
+void wavDescription(const TrackFacts& f, DecoderOutput* out) {
+    if (!f.hasWaveFormat) return;
+    out->sampleRate = static_cast<int32_t>(f.waveSampleRate);
+    out->channels = f.formatTag == kTagImaAdpcm ? 2 : f.waveChannels;
+}
+
+// The WMA decoder does the same with its decoder information record.
+void wmaDescription(const TrackFacts& f, DecoderOutput* out) {
+    if (!f.hasWaveFormat) return;
+    out->sampleRate = static_cast<int32_t>(f.waveSampleRate);
+    out->channels = f.waveChannels;
+}
+
+// AAC LC and LTP go through the engine, which takes its output rate from
+// the first frame: SBR doubles a low core rate. The FAAD2 path decides its
+// rate at construction, so the decoder's format already holds it.
+void aacFirstFrame(const TrackFacts& f, DecoderOutput* out) {
+    const bool engine = f.objectType == kAacLc || f.objectType == kAacLtp;
+    if (!f.hasAacConfig || !engine || f.aacSampleRate <= 0 || f.aacSampleRate > kSbrMostCoreRate) {
+        return;
+    }
+    if (!f.sbr && !aacSbrAssumed(f)) return;
+    const int32_t doubled = static_cast<int32_t>(2 * f.aacSampleRate);
+    if (doubled == out->sampleRate) return;
+    out->firstFrameSampleRate = doubled;
+}
+
+// What each kind of decoder decides after its construction.
+struct LaterDecision {
+    Kind kind;
+    void (*apply)(const TrackFacts& facts, DecoderOutput* out);
+};
+
+const LaterDecision kLaterDecisions[] = {
+    {Kind::kWav, wavDescription},
+    {Kind::kWma, wmaDescription},
+    {Kind::kAac, aacFirstFrame},
+};
+
+}  // namespace
+
+bool aacSbrAssumed(const TrackFacts& f) {
+    return !f.sbr && f.objectType == kAacLc && f.aacSampleRate > 0 &&
+           f.aacSampleRate <= kSbrMostCoreRate;
+}
+
+DecoderOutput decoderOutput(const TrackFacts& facts, const android::MetaData& decoder) {
+    DecoderOutput out;
+    out.known = true;
+    decoder.findInt32(android::kKeySampleRate, &out.sampleRate);
+    decoder.findInt32(android::kKeyChannelCount, &out.channels);
+    for (const LaterDecision& row : kLaterDecisions) {
+        if (row.kind == facts.kind) row.apply(facts, &out);
+    }
+    return out;
+}
+
+}  // namespace kzdecode
