@@ -62,14 +62,17 @@ private:
     PcmWriter mWriter;
 };
 
-// Only the AAC decoder's FAAD2 path hands out more than two channels, in
-// that library's order.
+// Only the AAC decoder's FAAD2 path hands out more than two channels in an
+// order of its own; only a WAV track names the speakers of its channels,
+// which its decoder passes through as they lie.
 PcmWriterSettings writerSettings(const CommandLine& line, const std::string& decoder,
                                  const TrackFacts& facts, int64_t durationUs) {
     PcmWriterSettings settings;
     settings.kind = line.outputKind;
     settings.origin.aacLibraryOrder = decoder == "AAC" && facts.hasAacConfig;
     settings.origin.channelConfiguration = facts.channelConfiguration;
+    settings.origin.trackMask = facts.channelMask;
+    settings.origin.trackChannels = facts.channels;
     settings.durationUs = durationUs;
     return settings;
 }
