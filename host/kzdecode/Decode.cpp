@@ -5,6 +5,7 @@
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
+#include "Interruption.h"
 #include "OutputFile.h"
 #include "PcmWriter.h"
 #include "Report.h"
@@ -146,10 +147,17 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
     FileResult result;
+    int signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
     if (keep && !output.keep(&error)) {
-        // The file that was to hold the audio is the news now.
+        // The file that was to hold the audio is the news now. The last
+        // writes go out as the file is completed: a reader that goes away
+        // then stops the run as it would have during the decode.
         result = failed(error);
-        if (verdict.exitStatus != kExitSuccess) result.exitStatus = verdict.exitStatus;
+        if (verdict.exitStatus != kExitSuccess) {
+            result.exitStatus = verdict.exitStatus;
+        } else if ((signal = pendingInterruption()) != 0) {
+            result.exitStatus = 128 + signal;
+        }
     } else if (verdict.exitStatus != kExitSuccess) {
         result = failed(verdict.message);
         result.exitStatus = verdict.exitStatus;
@@ -158,7 +166,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         result = succeeded(decoder, outcome, log, wallSeconds);
     }
-    result.signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
+    result.signal = signal;
     return result;
 }
 
