@@ -174,8 +174,9 @@ TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<ui
     track.findInt32(android::kKeyChannelCount, &facts.channels);
     track.findInt32(android::kKeySampleRate, &facts.sampleRate);
     int32_t mask = 0;
-    if (track.findInt32(kzhost::kKeyChannelMask, &mask))
+    if (track.findInt32(kzhost::kKeyChannelMask, &mask)) {
         facts.channelMask = static_cast<uint32_t>(mask);
+    }
     findWaveFormat(track, leading, &facts);
     if (facts.kind == Kind::kAac) findAacConfig(track, &facts);
     if (facts.kind == Kind::kWmaPro)
