@@ -16,7 +16,10 @@ constexpr uint32_t kMinFmtSize = 16;
 constexpr uint32_t kFmtBytesRead = 40;
 constexpr uint32_t kRecordBytes = 20;
 constexpr uint16_t kExtensibleTag = 0xFFFE;
+constexpr size_t kChannelMaskOffset = 20;
 constexpr size_t kSubFormatOffset = 24;
+// The extension's valid bits and mask: what it must hold to name speakers.
+constexpr uint16_t kMaskExtraSize = 6;
 // Every standard subformat GUID is the format tag followed by these bytes.
 constexpr uint8_t kSubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -45,6 +48,9 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format) {
     format->extraSize = length >= 18 ? le16(body + 16) : 0;
     const bool hasFirstWord = format->extraSize >= 2 && length >= kRecordBytes;
     format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
+    const bool hasMask = le16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
+                         length >= kChannelMaskOffset + 4;
+    format->channelMask = hasMask ? le32(body + kChannelMaskOffset) : 0;
     return true;
 }
 

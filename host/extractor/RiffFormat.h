@@ -21,6 +21,10 @@ struct RiffFormat {
     uint16_t bitsPerSample;
     uint16_t extraSize;        // 0 when the chunk has no extension
     uint16_t samplesPerBlock;  // the extension's first word, 0 without one
+    // The extensible format's speakers, one bit of WAVE_FORMAT_EXTENSIBLE's
+    // mask for each channel in the order the channels lie; 0 when the chunk
+    // names none (another tag, or the mask 0).
+    uint32_t channelMask;
     // Where the data chunk's payload starts in the file, and its length as
     // the header states it (kUnknownDataSize when it says nothing usable: a
     // streamed file's 0, or RF64's placeholder without a ds64 size).

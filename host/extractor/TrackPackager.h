@@ -21,7 +21,9 @@
 //    has already set kKeyMimeType (MediaDefs.h), kKeyChannelCount and
 //    kKeySampleRate (the container's own parameters, taken before probing
 //    could change them) and kKeyDuration when known; a packager may replace
-//    any of them.
+//    any of them. A packager whose decoder hands the channels out as they
+//    lie in the file sets kKeyChannelMask when the container names their
+//    speakers.
 // 5. `start` may queue leading buffers (an in-band description, a decoder
 //    information record): they reach the decoder before any payload. They
 //    are sent once per extractor; a seek does not send them again.
@@ -62,6 +64,11 @@ struct AVPacket;
 namespace kzhost {
 
 constexpr int64_t kNoTime = INT64_MIN;
+
+// A host key of the track format (int32): the speakers of the track's
+// channels as the container names them, in the bits of
+// WAVE_FORMAT_EXTENSIBLE's mask, so that the output can name the same ones.
+constexpr uint32_t kKeyChannelMask = 0x63686d6b;  // 'chmk'
 
 class InputStream;
 

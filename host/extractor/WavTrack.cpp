@@ -49,6 +49,10 @@ public:
         // WAV demultiplexer announces them.
         format->setInt32(android::kKeyChannelCount, mFormat.numChannels);
         format->setInt32(android::kKeySampleRate, static_cast<int32_t>(mFormat.sampleRate));
+        // The decoder passes the channels through as they lie in the file.
+        if (mFormat.channelMask != 0) {
+            format->setInt32(kKeyChannelMask, static_cast<int32_t>(mFormat.channelMask));
+        }
         if (mPath == HostOptions::WavInfo::kMeta) {
             format->setData(android::kKeyWavInfo, android::kKeyWavInfo, mRecord.data(),
                             mRecord.size());

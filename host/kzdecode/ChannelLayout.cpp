@@ -36,11 +36,20 @@ const AacLibraryLayout kAacLibraryLayouts[] = {
      {1, 2, 0, 5, 3, 4}},
 };
 
+// The speakers a plain (not extensible) WAVE file implies for its one or
+// two channels.
+uint32_t plainMask(int channels) { return channels == 1 ? kFrontCentre : kFrontLeft | kFrontRight; }
+
 }  // namespace
 
 ChannelLayout channelLayoutFor(const ChannelOrigin& origin, int channels) {
     ChannelLayout layout;
     layout.channels = channels;
+    if (origin.trackMask != 0 && origin.trackChannels == channels) {
+        layout.extensible = channels > 2 || origin.trackMask != plainMask(channels);
+        if (layout.extensible) layout.mask = origin.trackMask;
+        return layout;
+    }
     layout.extensible = channels > 2;
     if (!layout.extensible) return layout;
     if (origin.aacLibraryOrder) {

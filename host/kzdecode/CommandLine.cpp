@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "InputStream.h"
 #include "OptionTable.h"
 
 namespace kzdecode {
@@ -93,8 +95,8 @@ bool takeChoice(const char* option, const char* value, const Choice<T> (&choices
 }
 
 bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
-    static const Choice<OutputKind> kKinds[] = {
-        {"wav", OutputKind::kWav}, {"raw", OutputKind::kRaw}};
+    static const Choice<OutputKind> kKinds[] = {{"wav", OutputKind::kWav},
+                                                {"raw", OutputKind::kRaw}};
     return takeChoice("-f", value, kKinds, &line->outputKind, error);
 }
 
@@ -292,6 +294,10 @@ bool consistent(const CommandLine& line, std::string* error) {
     if (line.help || line.version) return true;
     if (line.inputs.empty()) {
         *error = "no input file (see --help)";
+    } else if (std::count(line.inputs.begin(), line.inputs.end(),
+                          kzhost::InputStream::kStandardInput) > 1) {
+        // The first reading consumes it.
+        *error = "'-' is given more than once; standard input can be read only once";
     } else if (line.inputs.size() > 1 && !line.info && line.outDir.empty()) {
         *error = "more than one input: '" + line.inputs[0] + "' and '" + line.inputs[1] +
                  "'; several inputs need --out-dir DIR (or --info)";

@@ -5,6 +5,7 @@
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
+#include "Interruption.h"
 #include "OutputFile.h"
 #include "PcmWriter.h"
 #include "Report.h"
@@ -62,14 +63,17 @@ private:
     PcmWriter mWriter;
 };
 
-// Only the AAC decoder's FAAD2 path hands out more than two channels, in
-// that library's order.
+// Only the AAC decoder's FAAD2 path hands out more than two channels in an
+// order of its own; only a WAV track names the speakers of its channels,
+// which its decoder passes through as they lie.
 PcmWriterSettings writerSettings(const CommandLine& line, const std::string& decoder,
                                  const TrackFacts& facts, int64_t durationUs) {
     PcmWriterSettings settings;
     settings.kind = line.outputKind;
     settings.origin.aacLibraryOrder = decoder == "AAC" && facts.hasAacConfig;
     settings.origin.channelConfiguration = facts.channelConfiguration;
+    settings.origin.trackMask = facts.channelMask;
+    settings.origin.trackChannels = facts.channels;
     settings.durationUs = durationUs;
     return settings;
 }
@@ -143,10 +147,17 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
     FileResult result;
+    int signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
     if (keep && !output.keep(&error)) {
-        // The file that was to hold the audio is the news now.
+        // The file that was to hold the audio is the news now. The last
+        // writes go out as the file is completed: a reader that goes away
+        // then stops the run as it would have during the decode.
         result = failed(error);
-        if (verdict.exitStatus != kExitSuccess) result.exitStatus = verdict.exitStatus;
+        if (verdict.exitStatus != kExitSuccess) {
+            result.exitStatus = verdict.exitStatus;
+        } else if ((signal = pendingInterruption()) != 0) {
+            result.exitStatus = 128 + signal;
+        }
     } else if (verdict.exitStatus != kExitSuccess) {
         result = failed(verdict.message);
         result.exitStatus = verdict.exitStatus;
@@ -155,7 +166,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         result = succeeded(decoder, outcome, log, wallSeconds);
     }
-    result.signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
+    result.signal = signal;
     return result;
 }
 

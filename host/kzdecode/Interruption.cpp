@@ -72,6 +72,11 @@ void installInterruptionHandlers() {
 
 int pendingInterruption() { return gPending.load(); }
 
+void noteBrokenPipe() {
+    int none = 0;
+    gPending.compare_exchange_strong(none, SIGPIPE);
+}
+
 int removeOnForcedExit(const char* path) {
     if (strlen(path) >= sizeof(ForcedExitNote::path)) return -1;
     for (int i = 0; i < kForcedExitFiles; ++i) {

@@ -13,6 +13,10 @@ void installInterruptionHandlers();
 // 0, or the first signal that asked kzdecode to stop; from any thread.
 int pendingInterruption();
 
+// Notes that a write found the reader of a pipe gone: SIGPIPE's news, also
+// when the signal was blocked and never came. Safe from any thread.
+void noteBrokenPipe();
+
 // Notes a file that a forced exit removes: up to kForcedExitFiles at once
 // (one per decode running), each until it is forgotten. Returns the note's
 // number, or -1 when every place is taken (the file then survives a forced

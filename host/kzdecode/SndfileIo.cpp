@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Interruption.h"
+
 namespace kzdecode {
 
 namespace {
@@ -114,6 +116,9 @@ bool FdSink::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
 }
 
 bool FdSink::fail(int err) {
+    // The reader went away: the decode stops as SIGPIPE stops it, whichever
+    // write (during the decode, or the last ones at the end) saw it.
+    if (err == EPIPE) noteBrokenPipe();
     if (mFailure.empty()) mFailure = "cannot write " + mName + ": " + strerror(err);
     return false;
 }

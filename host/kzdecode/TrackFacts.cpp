@@ -5,6 +5,7 @@
 
 #include "AdtsStream.h"
 #include "RiffFormat.h"
+#include "TrackPackager.h"
 #include "framework/ESDS.h"
 #include "framework/MediaDefs.h"
 
@@ -172,6 +173,10 @@ TrackFacts gatherTrackFacts(const android::MetaData& track, const std::vector<ui
     }
     track.findInt32(android::kKeyChannelCount, &facts.channels);
     track.findInt32(android::kKeySampleRate, &facts.sampleRate);
+    int32_t mask = 0;
+    if (track.findInt32(kzhost::kKeyChannelMask, &mask)) {
+        facts.channelMask = static_cast<uint32_t>(mask);
+    }
     findWaveFormat(track, leading, &facts);
     if (facts.kind == Kind::kAac) findAacConfig(track, &facts);
     if (facts.kind == Kind::kWmaPro)

@@ -17,6 +17,9 @@ struct TrackFacts {
     Kind kind = Kind::kOther;
     int32_t channels = 0;  // as the track announces them
     int32_t sampleRate = 0;
+    // The speakers the container names for the channels (a WAVE_FORMAT_
+    // EXTENSIBLE mask); 0 when it names none.
+    uint32_t channelMask = 0;
 
     // WAV, WMA and WMA Pro: the stream's WAVEFORMATEX, when it was seen.
     bool hasWaveFormat = false;

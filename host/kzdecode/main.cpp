@@ -1,6 +1,8 @@
 // kzdecode: decodes a file's first audio track through the libkz_audio
 // plugin, loaded and driven as the device's media framework does.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -22,20 +24,13 @@ namespace {
 
 using namespace kzdecode;
 
-int run(int argc, char** argv) {
-    CommandLine line;
-    std::string error;
-    if (!parseCommandLine(argc, argv, &line, &error)) {
-        printError(error);
+// Refuses outputs that would harm the user's files or terminal; the exit
+// status, kExitSuccess when none does.
+int refuseOutputs(const CommandLine& line) {
+    // Audio is binary: on a terminal it garbles the screen and helps no one.
+    if (!line.info && line.output == "-" && isatty(STDOUT_FILENO)) {
+        printError("standard output is a terminal; redirect it, or name a file with -o");
         return kExitUsage;
-    }
-    if (line.help) {
-        fputs(usageText().c_str(), stdout);
-        return kExitSuccess;
-    }
-    if (line.version) {
-        printVersion(line);
-        return kExitSuccess;
     }
     // Neither the output nor the log may replace an input, whichever it is.
     for (const std::string& input : line.inputs) {
@@ -52,10 +47,26 @@ int run(int argc, char** argv) {
         printError("the log " + line.logFile + " is also the output; name another log");
         return kExitFailure;
     }
-    if (!line.outDir.empty()) {
-        const int refused = refuseBatchClashes(line);
-        if (refused != kExitSuccess) return refused;
+    return line.outDir.empty() ? kExitSuccess : refuseBatchClashes(line);
+}
+
+int run(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (!parseCommandLine(argc, argv, &line, &error)) {
+        printError(error);
+        return kExitUsage;
     }
+    if (line.help) {
+        fputs(usageText().c_str(), stdout);
+        return kExitSuccess;
+    }
+    if (line.version) {
+        printVersion(line);
+        return kExitSuccess;
+    }
+    const int refused = refuseOutputs(line);
+    if (refused != kExitSuccess) return refused;
     installInterruptionHandlers();
     LogRouting log;
     if (!log.open(line.verbosity, line.logFile, &error)) {

@@ -1,15 +1,18 @@
 // More than two channels reach their speakers: the AAC decoder's FAAD2
 // path hands them out in that library's order (centre first), and kzdecode
 // writes them in the order of the WAVE_FORMAT_EXTENSIBLE mask it sets, so
-// each channel matches the same channel of ffmpeg's decode of the file.
+// each channel matches the same channel of ffmpeg's decode of the file. A
+// WAV file's channels keep the speakers the file names.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "EndToEnd.h"
 #include "KzdecodeFixtures.h"
+#include "MadeFiles.h"
 
 namespace {
 
@@ -97,11 +100,112 @@ const LayoutCase kLayouts[] = {
     {"5.1", 6, 0x3F},
 };
 
+std::string layoutName(const testing::TestParamInfo<LayoutCase>& info) {
+    std::string name = info.param.layout;
+    for (char& ch : name) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return "Layout" + name;
+}
+
 INSTANTIATE_TEST_SUITE_P(AacLibraryOrder, KzdecodeChannels, testing::ValuesIn(kLayouts),
-                         [](const testing::TestParamInfo<LayoutCase>& info) {
-                             std::string name = info.param.layout;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return "Layout" + name;
-                         });
+                         layoutName);
+
+std::string layoutFfprobeReads(const std::string& path) {
+    return kztest::runCommand({"ffprobe", "-v", "error", "-show_entries", "stream=channel_layout",
+                               "-of", "default=nw=1:nk=1", path})
+        .out;
+}
+
+// A WAV file of `c.channels` tones, one of its own in each channel, that
+// names the speakers of `c.layout`; "" with the reason in *error.
+std::string makeWavLayout(const TempDir& dir, const LayoutCase& c, std::string* error) {
+    std::vector<std::string> args;
+    std::string inputs;
+    for (int i = 0; i < c.channels; ++i) {
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i", "sine=f=" + std::to_string(200 + 150 * i) + ":d=1"});
+        inputs += "[" + std::to_string(i) + "]";
+    }
+    args.insert(args.end(), {"-filter_complex",
+                             inputs + "amerge=inputs=" + std::to_string(c.channels) +
+                                 ",channelmap=channel_layout=" + c.layout + "[a]",
+                             "-map", "[a]", "-c:a", "pcm_s16le"});
+    return kzdecode_test::makeWithFfmpeg(dir, "in.wav", args, error);
+}
+
+class KzdecodeWavChannels : public testing::TestWithParam<LayoutCase> {};
+
+// The WAV decoder passes the file's channels through as they lie: the
+// output holds the same samples and names the same speakers, whatever
+// their number.
+TEST_P(KzdecodeWavChannels, KeepTheSpeakersTheFileNames) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    KZ_SKIP_WITHOUT_TOOL("ffprobe");
+    const LayoutCase& c = GetParam();
+    TempDir dir;
+    std::string error;
+    const std::string input = makeWavLayout(dir, c, &error);
+    ASSERT_FALSE(input.empty()) << error;
+    kztest::WavData in;
+    ASSERT_TRUE(kztest::readWav16(input, &in, &error)) << error;
+    ASSERT_EQ(in.channelMask, c.mask) << "ffmpeg named other speakers";
+
+    const kztest::WavData out = kzdecode_test::decodeToWav(dir, "out", {input});
+    EXPECT_EQ(out.channels, c.channels);
+    EXPECT_EQ(out.formatTag, 0xFFFE);
+    EXPECT_EQ(out.channelMask, c.mask);
+    EXPECT_EQ(out.samples, in.samples);
+    // ffprobe, reading each file itself, finds the same layout in both.
+    const std::string layout = layoutFfprobeReads(dir.file("out.wav"));
+    EXPECT_EQ(layout, layoutFfprobeReads(input));
+    EXPECT_NE(layout.find(c.layout), std::string::npos) << layout;
+}
+
+const LayoutCase kWavLayouts[] = {
+    {"quad", 4, 0x33},
+    {"2.1", 3, 0xB},
+    {"4.0", 4, 0x107},
+    {"5.0(side)", 5, 0x607},
+    {"5.1(side)", 6, 0x60F},
+    {"7.1", 8, 0x63F},
+    // One or two channels on other speakers than a plain file's.
+    {"SL+SR", 2, 0x600},
+    {"BC", 1, 0x100},
+};
+
+INSTANTIATE_TEST_SUITE_P(Wav, KzdecodeWavChannels, testing::ValuesIn(kWavLayouts), layoutName);
+
+// A file that names no speakers (the plain format tag, or the mask 0) gets
+// the first ones of the mask, in order, as before.
+TEST(KzdecodeWavChannels, AFileThatNamesNoSpeakersGetsTheFirstOnes) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    TempDir dir;
+    std::string error;
+    const std::string quad = makeWavLayout(dir, {"quad", 4, 0x33}, &error);
+    ASSERT_FALSE(quad.empty()) << error;
+    kztest::WavData in;
+    ASSERT_TRUE(kztest::readWav16(quad, &in, &error)) << error;
+    // Offsets past "fmt ": the format tag, and the extensible mask.
+    const struct {
+        const char* name;
+        size_t offset;
+        std::string bytes;
+    } kUnnamed[] = {
+        {"plain-tag", 8, std::string("\x01\x00", 2)},
+        {"mask-zero", 28, std::string(4, '\0')},
+    };
+    for (const auto& c : kUnnamed) {
+        SCOPED_TRACE(c.name);
+        const std::string input = kzdecode_test::patchedCopy(
+            dir, std::string(c.name) + ".wav", quad, "fmt ", c.offset, c.bytes, &error);
+        ASSERT_FALSE(input.empty()) << error;
+        const kztest::WavData out =
+            kzdecode_test::decodeToWav(dir, std::string("out-") + c.name, {input});
+        EXPECT_EQ(out.formatTag, 0xFFFE);
+        EXPECT_EQ(out.channelMask, 0xFu);
+        EXPECT_EQ(out.samples, in.samples);
+    }
+}
 
 }  // namespace

@@ -48,6 +48,7 @@ struct UsageCase {
     const char* message;  // the whole stderr line
 };
 
+#define STDIN_TWICE "kzdecode: '-' is given more than once; standard input can be read only once"
 #define LIMIT_USAGE "kzdecode: -t wants a decimal number of seconds above 0, up to 1000000000, not "
 
 const UsageCase kUsageCases[] = {
@@ -79,6 +80,10 @@ const UsageCase kUsageCases[] = {
      "kzdecode: more than one input: '{IN}' and '{IN}'; several inputs need --out-dir DIR (or "
      "--info)"},
     {{"IN", "--json"}, 2, "kzdecode: --json goes with --info"},
+    // Standard input twice, in each of the three modes.
+    {{"--info", "-", "-"}, 2, STDIN_TWICE},
+    {{"-", "IN", "-", "--out-dir", "unused"}, 2, STDIN_TWICE},
+    {{"-", "--", "-"}, 2, STDIN_TWICE},
     // The log would replace an input that is not the first.
     {{"--info", "/nonexistent/a.wav", "IN", "--log", "IN"},
      1,

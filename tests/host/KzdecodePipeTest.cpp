@@ -1,7 +1,7 @@
 // kzdecode in a pipeline: the audio on standard output as a streaming WAV
-// or raw samples, its own lines kept out of the audio, the end of a reader
-// that goes away, standard input as the input, and an MP4 whose index comes
-// too late for a pipe.
+// or raw samples (never on a terminal), its own lines kept out of the
+// audio, the end of a reader that goes away, standard input as the input, and an MP4 whose index
+// comes too late for a pipe.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +72,25 @@ TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) 
     EXPECT_EQ(trace.front().timeUs, 0);
 }
 
+// Audio would only garble a terminal: refused before anything is decoded.
+TEST_F(KzdecodePipe, AudioIsNotWrittenToATerminal) {
+    KZ_SKIP_WITHOUT_TOOL("python3");
+    std::vector<std::string> argv{"python3",
+                                  std::string(KZ_SOURCE_DIR) + "/tests/host/run_in_pty.py", "80",
+                                  "--stdout", "--"};
+    const std::vector<std::string> command =
+        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.insert(argv.end(), {mWav, "-o", "-"});
+    const CommandResult run = kztest::runCommand(argv);
+    EXPECT_EQ(run.exitCode, 2);
+    // What the terminal shows: the one line, and no audio (of which a
+    // failure shows only the start).
+    const std::string refusal =
+        "kzdecode: standard output is a terminal; redirect it, or name a file with -o\r\n";
+    EXPECT_TRUE(run.out == refusal) << testing::PrintToString(run.out.substr(0, 200));
+}
+
 // Raw is what ffmpeg -f s16le writes, to a file or to standard output.
 TEST_F(KzdecodePipe, RawIsInterleavedLittleEndianSamples) {
     std::vector<int16_t> reference;
@@ -107,18 +126,57 @@ TEST_F(KzdecodePipe, TheCodecLayersTraceStaysOutOfTheAudio) {
     EXPECT_NE(run.err.find("audecState"), std::string::npos) << "the trace went to stderr";
 }
 
-TEST_F(KzdecodePipe, AReaderThatGoesAwayEndsTheDecodeWith141) {
+struct ReaderGoneCase {
+    const char* name;
+    int seconds;  // of 44100 Hz stereo: more than a pipe holds
+    int bytes;    // the reader takes
+    bool sigpipeBlocked;
+};
+
+void PrintTo(const ReaderGoneCase& c, std::ostream* os) { *os << c.name; }
+
+class KzdecodeReaderGone : public testing::TestWithParam<ReaderGoneCase> {};
+
+// The write that finds the reader gone may come while decoding (a long
+// file) or only as the output is completed (a file shorter than what the
+// output buffers); a blocked SIGPIPE never arrives. Always 141.
+TEST_P(KzdecodeReaderGone, EndsTheDecodeWith141) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    const ReaderGoneCase& c = GetParam();
+    if (c.sigpipeBlocked) KZ_SKIP_WITHOUT_TOOL("python3");
+    TempDir dir;
     std::string error;
-    const std::string longWav = kzdecode_test::makeWithFfmpeg(
-        mDir, "long.wav", {"-f", "lavfi", "-i", "sine=d=120", "-ac", "2", "-c:a", "pcm_s16le"},
-        &error);
-    ASSERT_FALSE(longWav.empty()) << error;
+    const std::string input =
+        kzdecode_test::makeWithFfmpeg(dir, "in.wav",
+                                      {"-f", "lavfi", "-i", "sine=d=" + std::to_string(c.seconds),
+                                       "-ac", "2", "-c:a", "pcm_s16le"},
+                                      &error);
+    ASSERT_FALSE(input.empty()) << error;
+    const char* launch = c.sigpipeBlocked
+                             ? "python3 -c 'import os, signal, sys; "
+                               "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGPIPE]); "
+                               "os.execvp(sys.argv[1], sys.argv[1:])'"
+                             : "";
     const CommandResult run =
-        inPipeline(R"("$@" | head -c 1000 > /dev/null; exit ${PIPESTATUS[0]})", {},
-                   {longWav, "-o", "-", "-q"});
+        inPipeline(std::string(R"(n=$1; shift; )") + launch +
+                       R"( "$@" | head -c "$n" > /dev/null; exit ${PIPESTATUS[0]})",
+                   {std::to_string(c.bytes)}, {input, "-o", "-", "-q"});
     EXPECT_EQ(run.exitCode, 141) << run.err;
     EXPECT_EQ(run.err, "kzdecode: cannot write standard output: Broken pipe\n");
 }
+
+const ReaderGoneCase kReaderGoneCases[] = {
+    {"OneSecond", 1, 100, false},
+    {"ThreeSeconds", 3, 100, false},
+    {"TwoMinutes", 120, 1000, false},
+    {"OneSecondWithSigpipeBlocked", 1, 100, true},
+    {"TwoMinutesWithSigpipeBlocked", 120, 1000, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeReaderGone, testing::ValuesIn(kReaderGoneCases),
+                         [](const testing::TestParamInfo<ReaderGoneCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct StdinCase {
     const char* name;

@@ -60,6 +60,14 @@ PcmWriterSettings settings(OutputKind kind, int64_t durationUs, bool aacOrder = 
     return s;
 }
 
+// A WAV track's channels, on the speakers the file names.
+PcmWriterSettings fromTrack(uint32_t mask, int channels, int64_t durationUs) {
+    PcmWriterSettings s = settings(OutputKind::kWav, durationUs);
+    s.origin.trackMask = mask;
+    s.origin.trackChannels = channels;
+    return s;
+}
+
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 // Reads everything from `fd` until its writers close it.
@@ -222,6 +230,56 @@ const HeaderCase kHeaderCases[] = {
      80,
      0,
      {0, 1, 2, 3, 4, 5}},
+    // A track's own speakers, in the file's order, in every form of output.
+    {"QuadKeepsTheTracksSpeakers",
+     fromTrack(0x33, 4, kMinute),
+     4,
+     false,
+     "WAVEX",
+     80,
+     0x33,
+     {0, 1, 2, 3}},
+    {"AStreamKeepsTheTracksSpeakers",
+     fromTrack(0x33, 4, -1),
+     4,
+     true,
+     "WAVEX",
+     80,
+     0x33,
+     {0, 1, 2, 3}},
+    {"StereoOnSideSpeakersIsExtensible",
+     fromTrack(0x600, 2, kMinute),
+     2,
+     false,
+     "WAVEX",
+     80,
+     0x600,
+     {0, 1}},
+    {"AnUnknownLengthKeepsTheTracksSpeakers",
+     fromTrack(0x600, 2, -1),
+     2,
+     false,
+     "WAVEX",
+     112,
+     0x600,
+     {0, 1}},
+    {"StereoOnTheUsualSpeakersIsPlain",
+     fromTrack(0x3, 2, kMinute),
+     2,
+     false,
+     "RIFF",
+     44,
+     0,
+     {0, 1}},
+    // The decoder hands out other channels than the track's.
+    {"AMaskForOtherChannelsIsNotTaken",
+     fromTrack(0x33, 4, kMinute),
+     2,
+     false,
+     "RIFF",
+     44,
+     0,
+     {0, 1}},
     {"AStreamOfStereo", settings(OutputKind::kWav, kMinute), 2, true, "RIFF", 44, 0, {0, 1}},
     {"AStreamOfSixAacChannels",
      settings(OutputKind::kWav, -1, true, 6),

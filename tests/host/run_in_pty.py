@@ -2,7 +2,9 @@
 """Runs a command with its stderr on a pseudo-terminal COLS columns wide and
 writes what the terminal received to stdout; exits with the command's status.
 
-  run_in_pty.py COLS [--feed FIFO FILE --resize NEWCOLS] -- COMMAND...
+  run_in_pty.py COLS [--stdout] [--feed FIFO FILE --resize NEWCOLS] -- COMMAND...
+
+With --stdout, the command's stdout is on the terminal too.
 
 With --feed, FILE is written into FIFO (which the command reads) in two
 halves: after the first, the terminal becomes NEWCOLS wide and the command
@@ -48,8 +50,8 @@ def main():
     cols = int(options[0])
     master, slave = os.openpty()
     set_width(slave, cols)
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=slave)
+    stdout = slave if "--stdout" in options else subprocess.DEVNULL
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=slave)
     out = b""
     if "--feed" in options:
         at = options.index("--feed")
