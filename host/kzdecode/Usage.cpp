@@ -92,7 +92,8 @@ std::string usageText() {
         "\n"
         "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
         "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-        "SIGTERM or SIGPIPE (OUT then holds what was decoded).\n";
+        "SIGTERM or SIGPIPE (OUT then holds what was decoded). With --out-dir, 1 when\n"
+        "any file failed; with --info, 1 when any INPUT could not be described.\n";
     return text;
 }
 
