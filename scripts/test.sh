@@ -38,13 +38,14 @@ fi
 if has tsan; then
   echo "== thread sanitizer"
   # Only what the concurrent decodes run is built and tested: the plugin, the
-  # WMA Pro library, kzdecode and the batch test.
+  # WMA Pro library, kzdecode, the batch test and the shared audio count that
+  # every run of a batch adds to.
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZ_BUILD_TESTS=ON \
     -DKZ_SANITIZE=thread
-  cmake --build build-tsan -j"$jobs" --target kzdecode_batch_test
+  cmake --build build-tsan -j"$jobs" --target kzdecode_batch_test kzdecode_progress_test
   (cd build-tsan &&
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-      ctest --output-on-failure -j"$jobs" -R '^KzdecodeBatch\.')
+      ctest --output-on-failure -j"$jobs" -R '^(KzdecodeBatch|DecodedAudio)\.')
 fi
 
 if has fuzz; then
