@@ -71,7 +71,7 @@ PcmWriterSettings writerSettings(const CommandLine& line, const std::string& dec
     PcmWriterSettings settings;
     settings.kind = line.outputKind;
     settings.origin.aacLibraryOrder = decoder == "AAC" && facts.hasAacConfig;
-    settings.origin.channelConfiguration = facts.channelConfiguration;
+    settings.origin.channelConfiguration = facts.aac.channelConfiguration;
     settings.origin.trackMask = facts.channelMask;
     settings.origin.trackChannels = facts.channels;
     settings.durationUs = durationUs;

@@ -80,7 +80,8 @@ constexpr uint16_t kTagMsAdpcm = 0x0002;
 constexpr uint16_t kTagImaAdpcm = 0x0011;
 
 bool isWavFormat(const TrackFacts& f) {
-    return f.formatTag == kTagPcm || f.formatTag == kTagMsAdpcm || f.formatTag == kTagImaAdpcm;
+    return f.wave.formatTag == kTagPcm || f.wave.formatTag == kTagMsAdpcm ||
+           f.wave.formatTag == kTagImaAdpcm;
 }
 
 bool wavFormatNotDecoded(const TrackFacts& f) { return f.hasWaveFormat && !isWavFormat(f); }
@@ -91,12 +92,12 @@ std::string wavFormatNotDecodedMessage(const std::string&, const TrackFacts& f) 
 }
 
 bool pcmWidthNotConverted(const TrackFacts& f) {
-    return f.hasWaveFormat && f.formatTag == kTagPcm && f.bitsPerSample != 8 &&
-           f.bitsPerSample != 16;
+    return f.hasWaveFormat && f.wave.formatTag == kTagPcm && f.wave.bitsPerSample != 8 &&
+           f.wave.bitsPerSample != 16;
 }
 
 std::string pcmWidthNotConvertedMessage(const std::string& decoder, const TrackFacts& f) {
-    return "the WAV decoder hands out no samples for " + std::to_string(f.bitsPerSample) +
+    return "the WAV decoder hands out no samples for " + std::to_string(f.wave.bitsPerSample) +
            "-bit PCM; it decodes " + whatDecoderDecodes(decoder);
 }
 
@@ -111,8 +112,9 @@ std::string wavRefusal(const TrackFacts& f, const std::string& why) {
 }
 
 bool adpcmChannelsRefused(const TrackFacts& f) {
-    return f.hasWaveFormat && (f.formatTag == kTagImaAdpcm || f.formatTag == kTagMsAdpcm) &&
-           f.waveChannels > 2;
+    return f.hasWaveFormat &&
+           (f.wave.formatTag == kTagImaAdpcm || f.wave.formatTag == kTagMsAdpcm) &&
+           f.wave.numChannels > 2;
 }
 
 std::string adpcmChannelsMessage(const std::string&, const TrackFacts& f) {
@@ -120,9 +122,9 @@ std::string adpcmChannelsMessage(const std::string&, const TrackFacts& f) {
 }
 
 bool imaBlockRefused(const TrackFacts& f) {
-    const int largest = f.waveChannels == 1 ? kImaLargestMonoBlock : kImaLargestStereoBlock;
-    return f.hasWaveFormat && f.formatTag == kTagImaAdpcm &&
-           (f.blockAlign == 0 || f.blockAlign > largest);
+    const int largest = f.wave.numChannels == 1 ? kImaLargestMonoBlock : kImaLargestStereoBlock;
+    return f.hasWaveFormat && f.wave.formatTag == kTagImaAdpcm &&
+           (f.wave.blockAlign == 0 || f.wave.blockAlign > largest);
 }
 
 std::string imaBlockMessage(const std::string&, const TrackFacts& f) {
@@ -134,31 +136,31 @@ std::string imaBlockMessage(const std::string&, const TrackFacts& f) {
 // Samples per channel a Microsoft ADPCM block of this size holds: two in
 // its header, two per byte behind it (mono) or one (stereo).
 int msBlockFrames(const TrackFacts& f) {
-    const int header = 7 * f.waveChannels;
-    if (f.waveChannels == 0 || f.blockAlign < header) return 0;
-    return 2 + (f.blockAlign - header) * 2 / f.waveChannels;
+    const int header = 7 * f.wave.numChannels;
+    if (f.wave.numChannels == 0 || f.wave.blockAlign < header) return 0;
+    return 2 + (f.wave.blockAlign - header) * 2 / f.wave.numChannels;
 }
 
 bool msBlockRefused(const TrackFacts& f) {
-    if (!f.hasWaveFormat || f.formatTag != kTagMsAdpcm || f.waveChannels > 2) return false;
+    if (!f.hasWaveFormat || f.wave.formatTag != kTagMsAdpcm || f.wave.numChannels > 2) return false;
     const int held = msBlockFrames(f);
-    return held < 2 || f.samplesPerBlock < 2 || f.samplesPerBlock > held;
+    return held < 2 || f.wave.samplesPerBlock < 2 || f.wave.samplesPerBlock > held;
 }
 
 std::string msBlockMessage(const std::string&, const TrackFacts& f) {
     const int held = msBlockFrames(f);
     if (held < 2) {
-        return wavRefusal(f, "a block must hold its " + std::to_string(7 * f.waveChannels) +
+        return wavRefusal(f, "a block must hold its " + std::to_string(7 * f.wave.numChannels) +
                                  "-byte header and more");
     }
-    return wavRefusal(f, "the header announces " + std::to_string(f.samplesPerBlock) +
+    return wavRefusal(f, "the header announces " + std::to_string(f.wave.samplesPerBlock) +
                              " samples per block, where a block of " +
-                             std::to_string(f.blockAlign) + " bytes holds 2 to " +
+                             std::to_string(f.wave.blockAlign) + " bytes holds 2 to " +
                              std::to_string(held));
 }
 
 bool pcmChannelsRefused(const TrackFacts& f) {
-    return f.hasWaveFormat && f.formatTag == kTagPcm && f.waveChannels > kPcmMostChannels;
+    return f.hasWaveFormat && f.wave.formatTag == kTagPcm && f.wave.numChannels > kPcmMostChannels;
 }
 
 std::string pcmChannelsMessage(const std::string&, const TrackFacts& f) {
@@ -176,10 +178,10 @@ std::string aacSilenceOnlyMessage(const std::string&, const TrackFacts& f) {
 }
 
 bool wmaCoreRefuses(const TrackFacts& f) {
-    const bool version = f.formatTag == 0x0160 || f.formatTag == 0x0161;
-    const bool channels = f.waveChannels == 1 || f.waveChannels == 2;
-    const bool rate = f.waveSampleRate >= 1 && f.waveSampleRate <= 48000;
-    return f.hasWaveFormat && !(version && channels && rate && f.bitsPerSample == 16);
+    const bool version = f.wave.formatTag == 0x0160 || f.wave.formatTag == 0x0161;
+    const bool channels = f.wave.numChannels == 1 || f.wave.numChannels == 2;
+    const bool rate = f.wave.sampleRate >= 1 && f.wave.sampleRate <= 48000;
+    return f.hasWaveFormat && !(version && channels && rate && f.wave.bitsPerSample == 16);
 }
 
 bool wmaProRateRefused(const TrackFacts& f) { return f.sampleRate > 48000; }

@@ -72,43 +72,46 @@ void noRecord(const char* what, std::vector<InfoDetail>* details) {
 
 void wavDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
     if (!f.hasWaveFormat) return noRecord("none found", details);
-    details->push_back(integerDetail("Format tag", "format_tag", f.formatTag,
-                                     named(f.formatTag, "0x%04x", formatTagName(f.formatTag))));
-    details->push_back(integerDetail("Bits per sample", "bits_per_sample", f.bitsPerSample));
     details->push_back(
-        integerDetail("Block align", "block_align", f.blockAlign, bytesText(f.blockAlign)));
-    details->push_back(integerDetail("Samples/block", "samples_per_block", f.samplesPerBlock));
+        integerDetail("Format tag", "format_tag", f.wave.formatTag,
+                      named(f.wave.formatTag, "0x%04x", formatTagName(f.wave.formatTag))));
+    details->push_back(integerDetail("Bits per sample", "bits_per_sample", f.wave.bitsPerSample));
+    details->push_back(integerDetail("Block align", "block_align", f.wave.blockAlign,
+                                     bytesText(f.wave.blockAlign)));
+    details->push_back(integerDetail("Samples/block", "samples_per_block", f.wave.samplesPerBlock));
 }
 
 void aacDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
     details->push_back(
         {"Configuration", "configuration", Type::kText, f.fromEsds ? "esds" : "raw", ""});
     if (!f.hasAacConfig) return noRecord("no AudioSpecificConfig that parses", details);
-    details->push_back(integerDetail("Object type", "object_type", f.objectType,
-                                     named(f.objectType, "%d", objectTypeName(f.objectType))));
     details->push_back(
-        signallingDetail("SBR", "sbr_signalling", f.sbrSignalling, true, f.ps, aacSbrAssumed(f)));
-    details->push_back(signallingDetail("PS", "ps_signalling", f.psSignalling, false, f.ps, false));
+        integerDetail("Object type", "object_type", f.aac.objectType,
+                      named(f.aac.objectType, "%d", objectTypeName(f.aac.objectType))));
+    details->push_back(signallingDetail("SBR", "sbr_signalling", f.aac.sbrSignalling, true,
+                                        f.aac.ps, aacSbrAssumed(f)));
     details->push_back(
-        integerDetail("Channel config", "channel_configuration", f.channelConfiguration));
-    const std::string rate = f.aacSampleRate > 0
-                                 ? std::to_string(f.aacSampleRate) + " Hz"
-                                 : "reserved index " + std::to_string(f.samplingIndex);
-    details->push_back(integerDetail("Config rate", "config_sample_rate", f.aacSampleRate, rate));
+        signallingDetail("PS", "ps_signalling", f.aac.psSignalling, false, f.aac.ps, false));
+    details->push_back(
+        integerDetail("Channel config", "channel_configuration", f.aac.channelConfiguration));
+    const std::string rate = f.aac.sampleRate > 0
+                                 ? std::to_string(f.aac.sampleRate) + " Hz"
+                                 : "reserved index " + std::to_string(f.aac.samplingIndex);
+    details->push_back(integerDetail("Config rate", "config_sample_rate", f.aac.sampleRate, rate));
 }
 
 void wmaDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {
     if (!f.hasWaveFormat) return noRecord("no decoder information record", details);
-    const int version = f.formatTag == 0x0160 ? 1 : f.formatTag == 0x0161 ? 2 : 0;
+    const int version = f.wave.formatTag == 0x0160 ? 1 : f.wave.formatTag == 0x0161 ? 2 : 0;
     details->push_back(
         integerDetail("WMA version", "wma_version", version,
                       version ? std::to_string(version)
-                              : named(f.formatTag, "unknown (format tag 0x%04x)", nullptr)));
-    const int64_t bitRate = static_cast<int64_t>(f.avgBytesPerSec) * 8;
+                              : named(f.wave.formatTag, "unknown (format tag 0x%04x)", nullptr)));
+    const int64_t bitRate = static_cast<int64_t>(f.wave.avgBytesPerSec) * 8;
     details->push_back(
         integerDetail("Bit rate", "bit_rate", bitRate, std::to_string(bitRate) + " bit/s"));
-    details->push_back(
-        integerDetail("Block align", "block_align", f.blockAlign, bytesText(f.blockAlign)));
+    details->push_back(integerDetail("Block align", "block_align", f.wave.blockAlign,
+                                     bytesText(f.wave.blockAlign)));
 }
 
 void wmaProDetails(const TrackFacts& f, std::vector<InfoDetail>* details) {

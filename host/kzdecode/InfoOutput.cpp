@@ -16,27 +16,28 @@ constexpr uint16_t kTagImaAdpcm = 0x0011;
 // and channels replace the track's, and IMA ADPCM comes out as stereo.
 void wavDescription(const TrackFacts& f, DecoderOutput* out) {
     if (!f.hasWaveFormat) return;
-    out->sampleRate = static_cast<int32_t>(f.waveSampleRate);
-    out->channels = f.formatTag == kTagImaAdpcm ? 2 : f.waveChannels;
+    out->sampleRate = static_cast<int32_t>(f.wave.sampleRate);
+    out->channels = f.wave.formatTag == kTagImaAdpcm ? 2 : f.wave.numChannels;
 }
 
 // The WMA decoder does the same with its decoder information record.
 void wmaDescription(const TrackFacts& f, DecoderOutput* out) {
     if (!f.hasWaveFormat) return;
-    out->sampleRate = static_cast<int32_t>(f.waveSampleRate);
-    out->channels = f.waveChannels;
+    out->sampleRate = static_cast<int32_t>(f.wave.sampleRate);
+    out->channels = f.wave.numChannels;
 }
 
 // AAC LC and LTP go through the engine, which takes its output rate from
 // the first frame: SBR doubles a low core rate. The FAAD2 path decides its
 // rate at construction, so the decoder's format already holds it.
 void aacFirstFrame(const TrackFacts& f, DecoderOutput* out) {
-    const bool engine = f.objectType == kAacLc || f.objectType == kAacLtp;
-    if (!f.hasAacConfig || !engine || f.aacSampleRate <= 0 || f.aacSampleRate > kSbrMostCoreRate) {
+    const bool engine = f.aac.objectType == kAacLc || f.aac.objectType == kAacLtp;
+    if (!f.hasAacConfig || !engine || f.aac.sampleRate <= 0 ||
+        f.aac.sampleRate > kSbrMostCoreRate) {
         return;
     }
-    if (!f.sbr && !aacSbrAssumed(f)) return;
-    const int32_t doubled = static_cast<int32_t>(2 * f.aacSampleRate);
+    if (!f.aac.sbr && !aacSbrAssumed(f)) return;
+    const int32_t doubled = static_cast<int32_t>(2 * f.aac.sampleRate);
     if (doubled == out->sampleRate) return;
     out->firstFrameSampleRate = doubled;
 }
@@ -56,8 +57,8 @@ const LaterDecision kLaterDecisions[] = {
 }  // namespace
 
 bool aacSbrAssumed(const TrackFacts& f) {
-    return !f.sbr && f.objectType == kAacLc && f.aacSampleRate > 0 &&
-           f.aacSampleRate <= kSbrMostCoreRate;
+    return !f.aac.sbr && f.aac.objectType == kAacLc && f.aac.sampleRate > 0 &&
+           f.aac.sampleRate <= kSbrMostCoreRate;
 }
 
 DecoderOutput decoderOutput(const TrackFacts& facts, const android::MetaData& decoder) {

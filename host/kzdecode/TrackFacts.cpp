@@ -65,27 +65,14 @@ void takeWaveFormat(const uint8_t* p, size_t size, TrackFacts* facts) {
     kzhost::RiffFormat format{};
     if (size < kWaveFormatExSize || !kzhost::parseWaveFormat(p, size, &format)) return;
     facts->hasWaveFormat = true;
-    facts->formatTag = format.formatTag;
-    facts->waveChannels = format.numChannels;
-    facts->waveSampleRate = format.sampleRate;
-    facts->avgBytesPerSec = format.avgBytesPerSec;
-    facts->blockAlign = format.blockAlign;
-    facts->bitsPerSample = format.bitsPerSample;
-    facts->samplesPerBlock = format.samplesPerBlock;
+    facts->wave = format;
 }
 
 void takeAacConfig(const uint8_t* bytes, size_t size, TrackFacts* facts) {
-    kzhost::AacConfigFields fields;
+    kzhost::AacConfigFields fields{};
     if (!kzhost::readAacConfigFields(bytes, size, &fields)) return;
     facts->hasAacConfig = true;
-    facts->objectType = fields.objectType;
-    facts->sbr = fields.sbr;
-    facts->ps = fields.ps;
-    facts->sbrSignalling = fields.sbrSignalling;
-    facts->psSignalling = fields.psSignalling;
-    facts->aacSampleRate = fields.sampleRate;
-    facts->samplingIndex = fields.samplingIndex;
-    facts->channelConfiguration = fields.channelConfiguration;
+    facts->aac = fields;
 }
 
 void findAacConfig(const android::MetaData& track, TrackFacts* facts) {
@@ -128,36 +115,36 @@ std::string channelsText(long channels) {
 }
 
 std::string describeWaveFormat(const TrackFacts& f) {
-    const char* name = formatTagName(f.formatTag);
+    const char* name = formatTagName(f.wave.formatTag);
     char text[120];
     snprintf(text, sizeof(text), "%s (format tag 0x%04x)", name ? name : "an unknown format",
-             f.formatTag);
+             f.wave.formatTag);
     std::string described = text;
     // Coded formats may leave the width unset.
-    if (f.bitsPerSample > 0) described += ", " + std::to_string(f.bitsPerSample) + "-bit";
+    if (f.wave.bitsPerSample > 0) described += ", " + std::to_string(f.wave.bitsPerSample) + "-bit";
     described +=
-        ", " + channelsText(f.waveChannels) + ", " + std::to_string(f.waveSampleRate) + " Hz";
+        ", " + channelsText(f.wave.numChannels) + ", " + std::to_string(f.wave.sampleRate) + " Hz";
     bool sampleFormat = false;
-    for (int tag : kSampleFormats) sampleFormat = sampleFormat || tag == f.formatTag;
-    if (!sampleFormat) described += ", " + std::to_string(f.blockAlign) + "-byte blocks";
-    if (f.kind == Kind::kWav && f.formatTag == 0x0002) {
-        described += " of " + std::to_string(f.samplesPerBlock) + " frames";
+    for (int tag : kSampleFormats) sampleFormat = sampleFormat || tag == f.wave.formatTag;
+    if (!sampleFormat) described += ", " + std::to_string(f.wave.blockAlign) + "-byte blocks";
+    if (f.kind == Kind::kWav && f.wave.formatTag == 0x0002) {
+        described += " of " + std::to_string(f.wave.samplesPerBlock) + " frames";
     }
     return described;
 }
 
 std::string describeAacConfig(const TrackFacts& f) {
-    const char* name = objectTypeName(f.objectType);
+    const char* name = objectTypeName(f.aac.objectType);
     std::string described = name ? std::string(name) + " (object type " : "AAC (object type ";
-    described += std::to_string(f.objectType) + ")";
-    if (f.sbr) described += f.ps ? " with SBR and PS" : " with SBR";
-    if (f.aacSampleRate > 0) {
-        described += ", " + std::to_string(f.aacSampleRate) + " Hz";
+    described += std::to_string(f.aac.objectType) + ")";
+    if (f.aac.sbr) described += f.aac.ps ? " with SBR and PS" : " with SBR";
+    if (f.aac.sampleRate > 0) {
+        described += ", " + std::to_string(f.aac.sampleRate) + " Hz";
     } else {
-        described += ", reserved sampling frequency index " + std::to_string(f.samplingIndex);
+        described += ", reserved sampling frequency index " + std::to_string(f.aac.samplingIndex);
     }
-    described += ", channel configuration " + std::to_string(f.channelConfiguration);
-    if (f.channelConfiguration == 7) described += " (8 channels)";
+    described += ", channel configuration " + std::to_string(f.aac.channelConfiguration);
+    if (f.aac.channelConfiguration == 7) described += " (8 channels)";
     return described;
 }
 

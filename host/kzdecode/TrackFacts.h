@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdtsStream.h"
+#include "RiffFormat.h"
 #include "framework/MetaData.h"
 
 namespace kzdecode {
@@ -23,24 +24,13 @@ struct TrackFacts {
 
     // WAV, WMA and WMA Pro: the stream's WAVEFORMATEX, when it was seen.
     bool hasWaveFormat = false;
-    uint16_t formatTag = 0;
-    uint16_t waveChannels = 0;
-    uint32_t waveSampleRate = 0;
-    uint32_t avgBytesPerSec = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
-    uint16_t samplesPerBlock = 0;
+    kzhost::RiffFormat wave{};
 
-    // AAC: the AudioSpecificConfig's first fields, when it parses.
+    // AAC: the AudioSpecificConfig's first fields, when it parses. The
+    // object type is the core's, below SBR and PS; sbr and ps say what is
+    // signalled explicitly (object type 5 or 29, or a sync extension).
     bool hasAacConfig = false;
-    int objectType = 0;  // the core's, below SBR and PS
-    bool sbr = false;    // signalled explicitly (object type 5 or 29, or a sync extension)
-    bool ps = false;     // object type 29, or its sync extension
-    kzhost::AacSignalling sbrSignalling = kzhost::AacSignalling::kNone;
-    kzhost::AacSignalling psSignalling = kzhost::AacSignalling::kNone;
-    int64_t aacSampleRate = 0;  // 0 for a reserved index
-    int samplingIndex = 0;
-    int channelConfiguration = 0;
+    kzhost::AacConfigFields aac{};
     // Where the track format carries it: kKeyESDS, or else kKeyAacInfo.
     bool fromEsds = false;
 
