@@ -19,7 +19,6 @@ public:
 
     // False with a one-line reason when nothing can be created there.
     bool prepare(const std::string& target, std::string* error);
-    const std::string& writePath() const { return mWritePath; }
     // A descriptor the writer owns; -1 with a one-line reason.
     int openForWriting(std::string* error);
     // What messages call the output.

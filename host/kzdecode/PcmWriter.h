@@ -50,7 +50,6 @@ private:
 
     bool begin(std::string* error);
     bool beginStream(std::string* error);
-    bool writeSamples(const int16_t* samples, size_t count, std::string* error);
     bool failed(std::string* error);
 
     std::unique_ptr<FdSink> mSink;
