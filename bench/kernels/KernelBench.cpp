@@ -30,6 +30,7 @@ namespace {
 // A kernel's inputs, the initial contents of its output for kernels that
 // work in place, and the planes libswresample reads for its equivalent.
 struct KernelData {
+    bool prepared = false;
     std::vector<uint8_t> bytes;
     std::vector<int16_t> planes[3];
     std::vector<int16_t> initialOutput;
@@ -61,17 +62,13 @@ struct KernelCase {
     LibavShape libav;
 };
 
-std::mt19937& rng() {
-    static std::mt19937 generator(15);
-    return generator;
-}
-
 // The WAV decoder's 8-bit stereo chunk: 2048 frames.
 const size_t kWidenSamples = 2 * 2048;
 
 void prepareWiden(KernelData* data) {
+    std::mt19937 rng(15);
     data->bytes.resize(kWidenSamples);
-    for (uint8_t& b : data->bytes) b = static_cast<uint8_t>(rng()());
+    for (uint8_t& b : data->bytes) b = static_cast<uint8_t>(rng());
     data->libavInput[0] = data->bytes.data();
 }
 
@@ -88,9 +85,10 @@ void widenScalar(const KernelData& data, int16_t* out) {
 const int32_t kMixPairs = 1024;
 
 void prepareMix(KernelData* data) {
+    std::mt19937 rng(15);
     for (std::vector<int16_t>& plane : data->planes) {
         plane.resize(kMixPairs);
-        for (int16_t& s : plane) s = static_cast<int16_t>(rng()());
+        for (int16_t& s : plane) s = static_cast<int16_t>(rng());
     }
     // Planes in the order of the 3.0 layout: front left, front right, centre.
     data->initialOutput = data->planes[0];
@@ -135,7 +133,10 @@ const KernelCase kKernels[] = {
 const KernelData& kernelData(const KernelCase& kernel) {
     static std::vector<KernelData> made(std::size(kKernels));
     KernelData& data = made[&kernel - kKernels];
-    if (data.libavInput[0] == nullptr) kernel.prepare(&data);
+    if (!data.prepared) {
+        kernel.prepare(&data);
+        data.prepared = true;
+    }
     return data;
 }
 
