@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "wavdec/PcmWiden.h"
 #include "wavdec/WavFormat.h"
 
 namespace android {
@@ -40,10 +41,7 @@ public:
             }
             case 8: {
                 const size_t samples = length - length % mChannels;
-                int16_t* pcm = reinterpret_cast<int16_t*>(out);
-                for (size_t i = 0; i < samples; ++i) {
-                    pcm[i] = static_cast<int16_t>((chunk[i] - 128) * 256);
-                }
+                widenU8ToS16(chunk, reinterpret_cast<int16_t*>(out), samples);
                 return samples * 2;
             }
             default:
