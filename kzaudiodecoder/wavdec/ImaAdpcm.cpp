@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/LittleEndian.h"
+#include "wavdec/ImaInterleave.h"
 
 namespace android {
 
@@ -135,52 +136,6 @@ int wholeGroups(int channels, long bytes) {
     return bytes > header ? static_cast<int>((bytes - header) / header) : 0;
 }
 
-// Interleaving runs in place from the top down, so every sample is read
-// before its slot is written. Groups of eight frames are read whole before
-// their sixteen slots are written: the lowest slot a group writes is twice
-// its first frame's index, at or above every sample not read yet, and the
-// compiler turns each group into a few vector moves.
-constexpr int kInterleaveGroup = 8;
-
-// Mono: both output channels take each sample.
-void duplicateInPlace(short* samples, int frames) {
-    int j = frames - 1;
-    for (; j >= 0 && (j + 1) % kInterleaveGroup != 0; --j) {
-        samples[2 * j + 1] = samples[j];
-        samples[2 * j] = samples[j];
-    }
-    for (int first = j + 1 - kInterleaveGroup; first >= 0; first -= kInterleaveGroup) {
-        short group[kInterleaveGroup];
-        memcpy(group, samples + first, sizeof(group));
-        short* out = samples + 2 * first;
-        for (int k = 0; k < kInterleaveGroup; ++k) {
-            out[2 * k] = group[k];
-            out[2 * k + 1] = group[k];
-        }
-    }
-}
-
-// Stereo: channel 0's samples in `left` and channel 1's in `right` become
-// frames from the start of `left`. `right` lies beyond every slot written.
-void interleaveInPlace(short* left, const short* right, int frames) {
-    int j = frames - 1;
-    for (; j >= 0 && (j + 1) % kInterleaveGroup != 0; --j) {
-        left[2 * j] = left[j];
-        left[2 * j + 1] = right[j];
-    }
-    for (int first = j + 1 - kInterleaveGroup; first >= 0; first -= kInterleaveGroup) {
-        short group0[kInterleaveGroup];
-        short group1[kInterleaveGroup];
-        memcpy(group0, left + first, sizeof(group0));
-        memcpy(group1, right + first, sizeof(group1));
-        short* out = left + 2 * first;
-        for (int k = 0; k < kInterleaveGroup; ++k) {
-            out[2 * k] = group0[k];
-            out[2 * k + 1] = group1[k];
-        }
-    }
-}
-
 }  // namespace
 
 short omx_decode_ima_adpcm_one(char code, int* index, short predictor) {
@@ -263,11 +218,8 @@ int OMX_IMAADPCM_DEC(const char* in, int len, tPCM* pcm) {
     const int decoded = omx_ima_adpcm_block_frames(channels, block) - 1;
     const int frames = (coded < decoded ? coded : decoded) + 1;
 
-    if (mono) {
-        duplicateInPlace(left, frames);
-    } else {
-        interleaveInPlace(left, right, frames);
-    }
+    // Mono doubles its one channel into stereo frames.
+    imaInterleaveInPlace(left, mono ? left : right, frames);
     return frames;
 }
 
