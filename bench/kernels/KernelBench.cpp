@@ -25,6 +25,7 @@ extern "C" {
 #include "AdpcmRows.h"
 #include "SampleTable.h"
 #include "aacdec/SixChannelMix.h"
+#include "wavdec/ImaInterleave.h"
 #include "wavdec/PcmWiden.h"
 
 namespace {
@@ -109,6 +110,30 @@ void mixScalar(const KernelData& data, int16_t* out) {
     android::sixChannelMixCentreScalar(data.planes[2].data(), out, out + kMixPairs, kMixPairs);
 }
 
+// An IMA stereo block's frames. Channel 0 sits at the start of the output,
+// where the frames go; channel 1 lies apart, as beyond the frames in the
+// decoder's work area.
+const int32_t kImaFrames = 2041;
+
+void prepareImaInterleave(KernelData* data) {
+    std::mt19937 rng(15);
+    for (int c = 0; c < 2; ++c) {
+        data->planes[c].resize(kImaFrames);
+        for (int16_t& s : data->planes[c]) s = static_cast<int16_t>(rng());
+        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
+    }
+    data->initialOutput = data->planes[0];
+    data->initialOutput.resize(2 * kImaFrames);
+}
+
+void imaInterleaveOurs(const KernelData& data, int16_t* out) {
+    android::imaInterleaveInPlace(out, data.planes[1].data(), kImaFrames);
+}
+
+void imaInterleaveScalar(const KernelData& data, int16_t* out) {
+    android::imaInterleaveInPlaceScalar(out, data.planes[1].data(), kImaFrames);
+}
+
 // One entry per kernel. The mix's libswresample row is its nearest
 // equivalent, not the same arithmetic: a 3.0 to stereo downmix of planar
 // 16-bit samples with the centre at half level, normalised as it does.
@@ -129,6 +154,14 @@ const KernelCase kKernels[] = {
      mixScalar,
      {AV_CH_LAYOUT_SURROUND, AV_SAMPLE_FMT_S16P, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16, kMixPairs,
       "center_mix_level", 0.5}},
+    {"ima_interleave",
+     "libav",
+     2 * kImaFrames,
+     prepareImaInterleave,
+     imaInterleaveOurs,
+     imaInterleaveScalar,
+     {AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16P, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16, kImaFrames,
+      nullptr, 0.0}},
 };
 
 // A kernel's data, made once and shared by its three rows.
