@@ -17,8 +17,13 @@ namespace {
 int32_t floatPairsToS16Sse2(const float* left, const float* right, int16_t* out, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m128i l = pcmconvert::floatEightToS16Sse2(left + i);
-        const __m128i r = pcmconvert::floatEightToS16Sse2(right + i);
+        __m128i l = pcmconvert::floatEightToS16QuickSse2(left + i);
+        __m128i r = pcmconvert::floatEightToS16QuickSse2(right + i);
+        // The lane-wise minimum holds -32768 where either side does.
+        if (pcmconvert::needsFullRuleSse2(_mm_min_epi16(l, r))) {
+            l = pcmconvert::floatEightToS16Sse2(left + i);
+            r = pcmconvert::floatEightToS16Sse2(right + i);
+        }
         __m128i* pairs = reinterpret_cast<__m128i*>(out + 2 * i);
         _mm_storeu_si128(pairs, _mm_unpacklo_epi16(l, r));
         _mm_storeu_si128(pairs + 1, _mm_unpackhi_epi16(l, r));

@@ -36,8 +36,9 @@ inline int16_t floatSampleToS16(float sample) {
 }
 
 #if defined(__SSE2__)
-// Four lanes: NaN lanes become 0 before the clip (min and max would pass a
-// NaN through), and the conversion rounds as the rounding mode says.
+// Four lanes by the rule: NaN lanes become 0 before the clip (min and max
+// would pass a NaN through), and the conversion rounds as the rounding mode
+// says.
 inline __m128i floatFourToS32Sse2(const float* in) {
     const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(in), _mm_set1_ps(kFullScale));
     const __m128 numbers = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));
@@ -48,6 +49,23 @@ inline __m128i floatFourToS32Sse2(const float* in) {
 
 inline __m128i floatEightToS16Sse2(const float* in) {
     return _mm_packs_epi32(floatFourToS32Sse2(in), floatFourToS32Sse2(in + 4));
+}
+
+// Eight lanes the quick way, without the NaN mask and the clip: the
+// conversion rounds as the rule does and the saturating narrowing is the
+// clip, but the conversion answers NaN and values beyond 32 bits with
+// 0x80000000, which narrows to -32768 as a true negative full scale does.
+// Lanes without -32768 are therefore exact; a group with one is converted
+// again by the rule (see needsFullRuleSse2).
+inline __m128i floatEightToS16QuickSse2(const float* in) {
+    const __m128 scale = _mm_set1_ps(kFullScale);
+    const __m128i low = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(in), scale));
+    const __m128i high = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(in + 4), scale));
+    return _mm_packs_epi32(low, high);
+}
+
+inline bool needsFullRuleSse2(__m128i quickLanes) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(quickLanes, _mm_set1_epi16(-32768))) != 0;
 }
 #endif
 

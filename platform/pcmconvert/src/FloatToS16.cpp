@@ -16,8 +16,11 @@ namespace {
 int32_t floatToS16Sse2(const float* in, int16_t* out, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         pcmconvert::floatEightToS16Sse2(in + i));
+        __m128i eight = pcmconvert::floatEightToS16QuickSse2(in + i);
+        if (pcmconvert::needsFullRuleSse2(eight)) {
+            eight = pcmconvert::floatEightToS16Sse2(in + i);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), eight);
     }
     return i;
 }
