@@ -13,14 +13,19 @@ void pcmFloatToS16Scalar(const float* in, int16_t* out, int32_t count) {
 namespace {
 
 #if defined(__SSE2__)
+// Sixteen samples a step, so that one test covers two groups of eight.
 int32_t floatToS16Sse2(const float* in, int16_t* out, int32_t count) {
     int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m128i eight = pcmconvert::floatEightToS16QuickSse2(in + i);
-        if (pcmconvert::needsFullRuleSse2(eight)) {
-            eight = pcmconvert::floatEightToS16Sse2(in + i);
+    for (; i + 16 <= count; i += 16) {
+        __m128i low = pcmconvert::floatEightToS16QuickSse2(in + i);
+        __m128i high = pcmconvert::floatEightToS16QuickSse2(in + i + 8);
+        // The lane-wise minimum holds -32768 where either group does.
+        if (pcmconvert::needsFullRuleSse2(_mm_min_epi16(low, high))) {
+            low = pcmconvert::floatEightToS16Sse2(in + i);
+            high = pcmconvert::floatEightToS16Sse2(in + i + 8);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), eight);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), high);
     }
     return i;
 }
