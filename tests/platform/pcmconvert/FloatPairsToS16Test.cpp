@@ -24,21 +24,9 @@ TEST(FloatPairsToS16, InterleavesLeftFirstWithTheRule) {
     EXPECT_EQ(scalar, expected);
 }
 
-// Separate planes, and one plane as both (mono doubled).
 TEST(FloatPairsToS16, EntryEqualsScalarFormAtEveryLengthAndStart) {
-    pcmtest::forEachLengthAndStart([](int32_t length, int32_t start) {
-        const std::vector<float> left = pcmtest::mixedSamples(start + length, start + 1);
-        const std::vector<float> right = pcmtest::mixedSamples(start + length, start + 7);
-        for (const float* second : {right.data(), left.data()}) {
-            std::vector<int16_t> expected(2 * (start + length) + pcmtest::kOutputSlack, kUntouched);
-            std::vector<int16_t> actual = expected;
-            pcmFloatPairsToS16Scalar(left.data() + start, second + start, expected.data() + start,
-                                     length);
-            pcmFloatPairsToS16(left.data() + start, second + start, actual.data() + start, length);
-            ASSERT_EQ(actual, expected) << "length " << length << ", start " << start;
-            ASSERT_TRUE(pcmtest::untouchedOutside(actual, start, start + 2 * length));
-        }
-    });
+    pcmtest::expectPairsEntryEqualsScalar(pcmFloatPairsToS16, pcmFloatPairsToS16Scalar,
+                                          pcmtest::mixedSamples);
 }
 
 }  // namespace

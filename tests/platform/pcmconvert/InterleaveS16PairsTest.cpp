@@ -22,22 +22,9 @@ TEST(InterleaveS16Pairs, PutsLeftFirst) {
     EXPECT_EQ(scalar, expected);
 }
 
-// Separate planes, and one plane as both (mono doubled).
 TEST(InterleaveS16Pairs, EntryEqualsScalarFormAtEveryLengthAndStart) {
-    pcmtest::forEachLengthAndStart([](int32_t length, int32_t start) {
-        const std::vector<int16_t> left = pcmtest::mixedS16(start + length, start + 1);
-        const std::vector<int16_t> right = pcmtest::mixedS16(start + length, start + 9);
-        for (const int16_t* second : {right.data(), left.data()}) {
-            std::vector<int16_t> expected(2 * (start + length) + pcmtest::kOutputSlack, kUntouched);
-            std::vector<int16_t> actual = expected;
-            pcmInterleaveS16PairsScalar(left.data() + start, second + start,
-                                        expected.data() + start, length);
-            pcmInterleaveS16Pairs(left.data() + start, second + start, actual.data() + start,
-                                  length);
-            ASSERT_EQ(actual, expected) << "length " << length << ", start " << start;
-            ASSERT_TRUE(pcmtest::untouchedOutside(actual, start, start + 2 * length));
-        }
-    });
+    pcmtest::expectPairsEntryEqualsScalar(pcmInterleaveS16Pairs, pcmInterleaveS16PairsScalar,
+                                          pcmtest::mixedS16);
 }
 
 }  // namespace

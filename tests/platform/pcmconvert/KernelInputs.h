@@ -3,6 +3,8 @@
 // and unaligned starts that reach every tail.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,5 +36,25 @@ constexpr size_t kOutputSlack = 16;
 
 // True when out holds kUntouched everywhere but in [from, to).
 bool untouchedOutside(const std::vector<int16_t>& out, size_t from, size_t to);
+
+// Holds a kernel of two planes to pairs to its scalar form at every length
+// and start, with two planes and with one plane as both (mono doubled).
+template <typename Sample>
+void expectPairsEntryEqualsScalar(void (*entry)(const Sample*, const Sample*, int16_t*, int32_t),
+                                  void (*scalar)(const Sample*, const Sample*, int16_t*, int32_t),
+                                  std::vector<Sample> (*samples)(size_t count, uint32_t seed)) {
+    forEachLengthAndStart([&](int32_t length, int32_t start) {
+        const std::vector<Sample> left = samples(start + length, start + 1);
+        const std::vector<Sample> right = samples(start + length, start + 7);
+        for (const Sample* second : {right.data(), left.data()}) {
+            std::vector<int16_t> expected(2 * (start + length) + kOutputSlack, kUntouched);
+            std::vector<int16_t> actual = expected;
+            scalar(left.data() + start, second + start, expected.data() + start, length);
+            entry(left.data() + start, second + start, actual.data() + start, length);
+            ASSERT_EQ(actual, expected) << "length " << length << ", start " << start;
+            ASSERT_TRUE(untouchedOutside(actual, start, start + 2 * length));
+        }
+    });
+}
 
 }  // namespace pcmtest
