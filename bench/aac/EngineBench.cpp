@@ -1,5 +1,7 @@
 // Decoding speed of the AAC engine against libavcodec alone on the same
-// access units: 60 s streams encoded with ffmpeg when the benchmark starts.
+// access units: 60 s streams encoded with ffmpeg when the benchmark starts
+// (stereo and 5.1 AAC LC), and HE-AAC v2 from the corpus of real-world
+// streams when it is present.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,55 +20,92 @@ extern "C" {
 
 namespace {
 
-const int kSeconds = 60;
+const int kEncodedSeconds = 60;
 
 struct Track {
     std::vector<uint8_t> config;
     std::vector<std::vector<uint8_t>> units;
+    double seconds = 0;
+    // Why there are no units.
+    std::string missing;
 };
 
-// "stereo" or "5.1" at 48000 Hz, 128 kbit/s per pair.
-const Track& encodedTrack(const std::string& layout) {
-    static std::map<std::string, Track> tracks;
-    Track& track = tracks[layout];
-    if (!track.units.empty()) {
-        return track;
+// The first stream's configuration and access units.
+void demuxTrack(const std::string& path, Track* track) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
+        track->missing = "cannot open " + path;
+        return;
     }
+    const AVCodecParameters* par = format->streams[0]->codecpar;
+    track->config.assign(par->extradata, par->extradata + par->extradata_size);
+    track->seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            track->units.emplace_back(packet->data, packet->data + packet->size);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+}
+
+// "stereo" or "5.1" at 48000 Hz, 128 kbit/s per pair.
+void encodeTrack(const std::string& layout, Track* track) {
     char dir[] = "/tmp/kz-aacbench-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
-        return track;
+        track->missing = "no temporary folder";
+        return;
     }
     const std::string path = std::string(dir) + "/stream.m4a";
     const std::string bitrate = layout == "5.1" ? "384k" : "128k";
     const std::string command =
         "ffmpeg -nostdin -v error -y -f lavfi -i "
         "\"aevalsrc='0.3*sin(2*PI*440*t)+0.1*random(0)':s=" +
-        std::string("48000:c=") + layout + ":d=" + std::to_string(kSeconds) +
+        std::string("48000:c=") + layout + ":d=" + std::to_string(kEncodedSeconds) +
         "\" -c:a aac -aac_pns 0 -b:a " + bitrate + " " + path;
-    if (std::system(command.c_str()) != 0) {
-        return track;
-    }
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) == 0) {
-        const AVCodecParameters* par = format->streams[0]->codecpar;
-        track.config.assign(par->extradata, par->extradata + par->extradata_size);
-        AVPacket* packet = av_packet_alloc();
-        while (av_read_frame(format, packet) >= 0) {
-            track.units.emplace_back(packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&format);
+    if (std::system(command.c_str()) == 0) {
+        demuxTrack(path, track);
+    } else {
+        track->missing = "ffmpeg could not encode the stream";
     }
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+// An encoded layout, or a corpus file by its path in the corpus folder.
+const Track& trackFor(const std::string& name) {
+    static std::map<std::string, Track> tracks;
+    auto found = tracks.find(name);
+    if (found != tracks.end()) {
+        return found->second;
+    }
+    Track& track = tracks[name];
+    if (name == "stereo" || name == "5.1") {
+        encodeTrack(name, &track);
+    } else if (access((std::string(KZ_CORPUS_DIR) + "/MANIFEST.tsv").c_str(), R_OK) != 0) {
+        track.missing = "corpus folder " + std::string(KZ_CORPUS_DIR) + " is absent";
+    } else {
+        demuxTrack(std::string(KZ_CORPUS_DIR) + "/" + name, &track);
+    }
+    if (track.missing.empty() && track.units.empty()) {
+        track.missing = name + " holds no access units";
+    }
     return track;
 }
 
-void engineDecode(benchmark::State& state, const std::string& layout) {
-    const Track& track = encodedTrack(layout);
-    if (track.units.empty()) {
-        state.SkipWithError("ffmpeg could not encode the stream");
+void countRealTime(benchmark::State& state, const Track& track) {
+    state.counters["realtime_x"] = benchmark::Counter(
+        track.seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The engine as the decoder source drives it: one access unit per call into
+// its output buffer, the six-channel entry for multichannel streams.
+void engineDecode(benchmark::State& state, const std::string& name) {
+    const Track& track = trackFor(name);
+    if (!track.missing.empty()) {
+        state.SkipWithError(track.missing.c_str());
         return;
     }
     tAacDecoderExternal ext = {};
@@ -93,17 +132,16 @@ void engineDecode(benchmark::State& state, const std::string& layout) {
                                          : PVMP4AudioDecodeFrame(&ext, engine));
         }
     }
-    state.counters["realtime_x"] = benchmark::Counter(
-        kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countRealTime(state, track);
     PVMP4AudioDecoderReleaseLibrary(engine);
     std::free(engine);
 }
 
 // libavcodec alone: one packet per unit, frames received, nothing converted.
-void codecDecode(benchmark::State& state, const std::string& layout) {
-    const Track& track = encodedTrack(layout);
-    if (track.units.empty()) {
-        state.SkipWithError("ffmpeg could not encode the stream");
+void codecDecode(benchmark::State& state, const std::string& name) {
+    const Track& track = trackFor(name);
+    if (!track.missing.empty()) {
+        state.SkipWithError(track.missing.c_str());
         return;
     }
     const AVCodec* codec = avcodec_find_decoder_by_name("aac");
@@ -126,17 +164,22 @@ void codecDecode(benchmark::State& state, const std::string& layout) {
             }
         }
     }
-    state.counters["realtime_x"] = benchmark::Counter(
-        kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countRealTime(state, track);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
 }
 
+// SBR and PS signalled explicitly, backward-compatibly: 22050 Hz mono core
+// to 44100 Hz stereo.
+const char kHeAacV2[] = "he-aac-v2/ct_decodercheck/File4.mp4";
+
 BENCHMARK_CAPTURE(engineDecode, stereo, std::string("stereo"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codecDecode, stereo, std::string("stereo"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engineDecode, fiveone, std::string("5.1"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codecDecode, fiveone, std::string("5.1"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(engineDecode, heaacv2, std::string(kHeAacV2))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(codecDecode, heaacv2, std::string(kHeAacV2))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
-// Every conversion, widening and mix kernel of the plugin, three ways on the
-// same data: its public entry (the vector form where the target has one),
-// its scalar form, and libswresample's nearest conversion; then the ADPCM
-// block decoders against libavcodec's. Each row counts output samples.
+// Every conversion, widening and mix kernel of the plugin and of the codec
+// stand-ins' shared PCM kernels, three ways on the same data: its public entry (the vector form
+// where the target has one), its scalar form, and libswresample's nearest conversion; then the
+// ADPCM block decoders against libavcodec's. Each row counts output samples.
 //
 // Before a kernel's rows run, its public entry and scalar form are run once
 // on the row's data and must agree to the byte; a row whose kernel does not
@@ -15,6 +15,7 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -25,6 +26,10 @@ extern "C" {
 #include "AdpcmRows.h"
 #include "SampleTable.h"
 #include "aacdec/SixChannelMix.h"
+#include "pcmconvert/FloatPairsToS16.h"
+#include "pcmconvert/FloatPlanesToS16.h"
+#include "pcmconvert/FloatToS16.h"
+#include "pcmconvert/InterleaveS16Pairs.h"
 #include "wavdec/ImaInterleave.h"
 #include "wavdec/PcmWiden.h"
 
@@ -32,12 +37,16 @@ namespace {
 
 // A kernel's inputs, the initial contents of its output for kernels that
 // work in place, and the planes libswresample reads for its equivalent.
+const int kMaxPlanes = 6;
+
 struct KernelData {
     bool prepared = false;
     std::vector<uint8_t> bytes;
     std::vector<int16_t> planes[3];
+    std::vector<float> floats[kMaxPlanes];
+    const float* floatPlanes[kMaxPlanes] = {};
     std::vector<int16_t> initialOutput;
-    const uint8_t* libavInput[3] = {nullptr, nullptr, nullptr};
+    const uint8_t* libavInput[kMaxPlanes] = {};
 };
 
 // libswresample's nearest equivalent: a conversion of `frames` frames
@@ -134,6 +143,64 @@ void imaInterleaveScalar(const KernelData& data, int16_t* out) {
     android::imaInterleaveInPlaceScalar(out, data.planes[1].data(), kImaFrames);
 }
 
+// One output frame of 2048 samples per channel (an SBR-doubled AAC frame, a
+// WMA pull) of decoded float samples: music-like levels around a third of
+// full scale, a few samples past it.
+const int32_t kFloatFrames = 2048;
+
+void prepareFloats(KernelData* data) {
+    std::mt19937 rng(7);
+    std::normal_distribution<float> level(0.0f, 0.3f);
+    for (int c = 0; c < kMaxPlanes; ++c) {
+        data->floats[c].resize(kFloatFrames);
+        for (float& s : data->floats[c]) s = level(rng);
+        data->floatPlanes[c] = data->floats[c].data();
+        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->floats[c].data());
+    }
+}
+
+void floatToS16Ours(const KernelData& data, int16_t* out) {
+    pcmFloatToS16(data.floatPlanes[0], out, kFloatFrames);
+}
+
+void floatToS16Scalar(const KernelData& data, int16_t* out) {
+    pcmFloatToS16Scalar(data.floatPlanes[0], out, kFloatFrames);
+}
+
+void floatPairsOurs(const KernelData& data, int16_t* out) {
+    pcmFloatPairsToS16(data.floatPlanes[0], data.floatPlanes[1], out, kFloatFrames);
+}
+
+void floatPairsScalar(const KernelData& data, int16_t* out) {
+    pcmFloatPairsToS16Scalar(data.floatPlanes[0], data.floatPlanes[1], out, kFloatFrames);
+}
+
+void floatPlanesOurs(const KernelData& data, int16_t* out) {
+    pcmFloatPlanesToS16(data.floatPlanes, kMaxPlanes, 0, kFloatFrames, out);
+}
+
+void floatPlanesScalar(const KernelData& data, int16_t* out) {
+    pcmFloatPlanesToS16Scalar(data.floatPlanes, kMaxPlanes, 0, kFloatFrames, out);
+}
+
+// 16-bit planes of a frame, as the six-channel path hands its front pair on.
+void prepareS16Pairs(KernelData* data) {
+    std::mt19937 rng(15);
+    for (int c = 0; c < 2; ++c) {
+        data->planes[c].resize(kFloatFrames);
+        for (int16_t& s : data->planes[c]) s = static_cast<int16_t>(rng());
+        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
+    }
+}
+
+void s16PairsOurs(const KernelData& data, int16_t* out) {
+    pcmInterleaveS16Pairs(data.planes[0].data(), data.planes[1].data(), out, kFloatFrames);
+}
+
+void s16PairsScalar(const KernelData& data, int16_t* out) {
+    pcmInterleaveS16PairsScalar(data.planes[0].data(), data.planes[1].data(), out, kFloatFrames);
+}
+
 // One entry per kernel. The mix's libswresample row is its nearest
 // equivalent, not the same arithmetic: a 3.0 to stereo downmix of planar
 // 16-bit samples with the centre at half level, normalised as it does.
@@ -161,6 +228,38 @@ const KernelCase kKernels[] = {
      imaInterleaveOurs,
      imaInterleaveScalar,
      {AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16P, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16, kImaFrames,
+      nullptr, 0.0}},
+    {"float_to_s16",
+     "libav",
+     kFloatFrames,
+     prepareFloats,
+     floatToS16Ours,
+     floatToS16Scalar,
+     {AV_CH_LAYOUT_MONO, AV_SAMPLE_FMT_FLT, AV_CH_LAYOUT_MONO, AV_SAMPLE_FMT_S16, kFloatFrames,
+      nullptr, 0.0}},
+    {"float_pairs_to_s16",
+     "libav",
+     2 * kFloatFrames,
+     prepareFloats,
+     floatPairsOurs,
+     floatPairsScalar,
+     {AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_FLTP, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16, kFloatFrames,
+      nullptr, 0.0}},
+    {"float_planes_to_s16_6ch",
+     "libav",
+     kMaxPlanes* kFloatFrames,
+     prepareFloats,
+     floatPlanesOurs,
+     floatPlanesScalar,
+     {AV_CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_FLTP, AV_CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S16,
+      kFloatFrames, nullptr, 0.0}},
+    {"s16_pairs_interleave",
+     "libav",
+     2 * kFloatFrames,
+     prepareS16Pairs,
+     s16PairsOurs,
+     s16PairsScalar,
+     {AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16P, AV_CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16, kFloatFrames,
       nullptr, 0.0}},
 };
 
@@ -239,7 +338,8 @@ void runLibav(benchmark::State& state, const KernelCase* kernel) {
     }
     std::vector<int16_t> out(kernel->outputSamples);
     uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out.data())};
-    const uint8_t* inPlanes[3] = {data.libavInput[0], data.libavInput[1], data.libavInput[2]};
+    const uint8_t* inPlanes[kMaxPlanes];
+    std::copy(std::begin(data.libavInput), std::end(data.libavInput), inPlanes);
     size_t samples = 0;
     for (auto _ : state) {
         const int frames = swr_convert(swr, outPlanes, shape.frames, inPlanes, shape.frames);

@@ -40,7 +40,7 @@ void SampleTableReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void SampleTableReporter::printTable() const {
-    printf("\n%-22s", "ns per sample");
+    printf("\n%-24s", "ns per sample");
     for (const std::string& column : mColumns) printf(" %12s", column.c_str());
     for (size_t c = 1; c < mColumns.size(); ++c) {
         printf(" %14s", (mColumns[0] + "/" + mColumns[c]).c_str());
@@ -57,7 +57,7 @@ void SampleTableReporter::printTable() const {
             runs = std::max(runs, found->second.size());
         }
         if (values[0] == 0.0) continue;
-        printf("%-22s", row.label.c_str());
+        printf("%-24s", row.label.c_str());
         for (double value : values) {
             if (value > 0.0) {
                 printf(" %12.3f", value);

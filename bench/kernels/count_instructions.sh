@@ -32,7 +32,14 @@ trap 'rm -rf "$work"' EXIT
 declare -A symbols=(
     [u8_to_s16]='android::widenU8ToS16|widenVector'
     [centre_mix]='android::sixChannelMixCentre|mixVector'
+    [ima_interleave]='android::imaInterleaveInPlace|interleaveTail|interleaveGroup|interleaveBackwards'
+    [float_to_s16]='pcmFloatToS16|floatToS16(Sse2|Neon)'
+    [float_pairs_to_s16]='pcmFloatPairsToS16|floatPairsToS16(Sse2|Neon)'
+    [float_planes_to_s16_6ch]='pcmFloat(Planes|Pairs)?ToS16|float(Pairs)?ToS16(Sse2|Neon)|spreadPlanes|convertBlock'
+    [s16_pairs_interleave]='pcmInterleaveS16Pairs|interleaveS16Pairs(Sse2|Neon)'
 )
+kernels=(u8_to_s16 centre_mix ima_interleave float_to_s16 float_pairs_to_s16
+         float_planes_to_s16_6ch s16_pairs_interleave)
 
 # The -dfilter ranges (start+size) of the kernel's functions.
 ranges() {
@@ -48,8 +55,8 @@ executed() {
     grep -c '^Trace' "$log" || true
 }
 
-printf '%-12s %-7s %12s %14s\n' kernel form instructions "per sample"
-for kernel in u8_to_s16 centre_mix; do
+printf '%-24s %-7s %12s %14s\n' kernel form instructions "per sample"
+for kernel in "${kernels[@]}"; do
     [[ -n "$(ranges "${symbols[$kernel]}")" ]] || {
         echo "count_instructions.sh: no symbols for $kernel in $driver" >&2
         exit 1
@@ -58,6 +65,6 @@ for kernel in u8_to_s16 centre_mix; do
         base=$(executed "$kernel" "$form" 0)
         total=$(executed "$kernel" "$form" "$samples")
         awk -v k="$kernel" -v f="$form" -v n="$samples" -v t="$total" -v b="$base" \
-            'BEGIN { printf "%-12s %-7s %12d %14.3f\n", k, f, t - b, (t - b) / n }'
+            'BEGIN { printf "%-24s %-7s %12d %14.3f\n", k, f, t - b, (t - b) / n }'
     done
 done

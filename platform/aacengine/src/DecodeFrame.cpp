@@ -13,14 +13,8 @@ extern "C" int32_t PVMP4AudioDecodeFrame(tAacDecoderExternal* ext, void* state) 
         // LFE and further channels belong to the multichannel entry.
         return AAC_ENGINE_UNSUPPORTED_ELEMENT;
     }
-    int16_t left[kAacMaxFramePairs];
-    int16_t right[kAacMaxFramePairs];
-    aacEngineToPcm16(unit.planes[0], left, unit.samples);
-    if (unit.channels == 2) {
-        aacEngineToPcm16(unit.planes[1], right, unit.samples);
-        aacEngineWritePairs(ext, left, right, unit.samples);
-    } else {
-        aacEngineWritePairs(ext, left, left, unit.samples);
-    }
+    const float* left = unit.planes[0];
+    const float* right = unit.channels == 2 ? unit.planes[1] : left;
+    aacEngineWriteFloatPairs(ext, left, right, unit.samples);
     return AAC_ENGINE_SUCCESS;
 }

@@ -25,6 +25,7 @@ const int kSilencedLogOffset = 1000;
 void releaseCodec(tDec_Int_File* s) {
     avcodec_free_context(&s->codec);
     av_packet_free(&s->packet);
+    av_buffer_unref(&s->unitBuffer);
     av_frame_free(&s->frames[0]);
     av_frame_free(&s->frames[1]);
     av_freep(&s->configBytes);

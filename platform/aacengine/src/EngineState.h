@@ -5,6 +5,7 @@
 #include "AscParser.h"
 #include "aacengine/AacDecoderExternal.h"
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -38,6 +39,10 @@ struct tDec_Int_File {
 
     AVCodecContext* codec;
     AVPacket* packet;
+    // The bytes handed to the codec, copied with zeroed padding behind them;
+    // the packet refers to it, so the codec takes a reference and no copy.
+    // Reused while no one else holds it, grown when a unit is larger.
+    AVBufferRef* unitBuffer;
     // Two frames: the one being handed out and the one decoded ahead of it
     // to learn where the current access unit ends.
     AVFrame* frames[2];

@@ -1,61 +1,52 @@
+// The engine's 16-bit output: the frame the record announces, laid out over
+// outputBuffer and outputBufferPlus, from float planes in one pass or from
+// 16-bit planes.
+
+#include <cstring>
+
 #include "aacengine/AacEngineUnits.h"
+#include "pcmconvert/FloatPairsToS16.h"
+#include "pcmconvert/FloatToS16.h"
+#include "pcmconvert/InterleaveS16Pairs.h"
 
 namespace {
 
 const int32_t kPairsPerOutputSegment = 1024;
 
-void writeSegment(int16_t* out, const int16_t* left, const int16_t* right, int32_t from, int32_t to,
+// Pairs from..to of the frame at `out`: the planes' samples below `count`,
+// silence from there on.
+template <typename Sample, void (*writePairs)(const Sample*, const Sample*, int16_t*, int32_t)>
+void writeSegment(int16_t* out, const Sample* left, const Sample* right, int32_t from, int32_t to,
                   int32_t count) {
     const int32_t filled = count < to ? (count > from ? count : from) : to;
-    for (int32_t i = from; i < filled; ++i) {
-        *out++ = left[i];
-        *out++ = right[i];
-    }
-    for (int32_t i = filled; i < to; ++i) {
-        *out++ = 0;
-        *out++ = 0;
-    }
+    writePairs(left + from, right + from, out, filled - from);
+    std::memset(out + 2 * (filled - from), 0, sizeof(int16_t) * 2 * (to - filled));
 }
 
-}  // namespace
-
-namespace {
-
-// Adding and taking away 1.5 * 2^23 rounds a float of magnitude below 2^22
-// to the nearest integer, ties to even, as lrintf does; clamping first gives
-// the same result as clipping the rounded value.
-inline int16_t toPcm16(float sample) {
-    const float kRoundingBias = 12582912.0f;
-    float scaled = sample * 32768.0f;
-    scaled = scaled > 32767.0f ? 32767.0f : scaled;
-    scaled = scaled < -32768.0f ? -32768.0f : scaled;
-    const float rounded = (scaled + kRoundingBias) - kRoundingBias;
-    return static_cast<int16_t>(static_cast<int32_t>(rounded));
+template <typename Sample, void (*writePairs)(const Sample*, const Sample*, int16_t*, int32_t)>
+void writeFrame(const tAacDecoderExternal* ext, const Sample* left, const Sample* right,
+                int32_t count) {
+    const int32_t pairs = kPairsPerOutputSegment * (ext->upsamplingFactor == 2 ? 2 : 1);
+    const int32_t firstSegment = pairs < kPairsPerOutputSegment ? pairs : kPairsPerOutputSegment;
+    writeSegment<Sample, writePairs>(ext->outputBuffer, left, right, 0, firstSegment, count);
+    if (pairs > kPairsPerOutputSegment) {
+        writeSegment<Sample, writePairs>(ext->outputBufferPlus, left, right, kPairsPerOutputSegment,
+                                         pairs, count);
+    }
 }
-
-// Blocks of a fixed length, which the compiler turns into vector code.
-const int32_t kConversionBlock = 16;
 
 }  // namespace
 
 void aacEngineToPcm16(const float* in, int16_t* out, int32_t count) {
-    int32_t i = 0;
-    for (; i + kConversionBlock <= count; i += kConversionBlock) {
-        for (int32_t j = 0; j < kConversionBlock; ++j) {
-            out[i + j] = toPcm16(in[i + j]);
-        }
-    }
-    for (; i < count; ++i) {
-        out[i] = toPcm16(in[i]);
-    }
+    pcmFloatToS16(in, out, count);
 }
 
 void aacEngineWritePairs(const tAacDecoderExternal* ext, const int16_t* left, const int16_t* right,
                          int32_t count) {
-    const int32_t pairs = kPairsPerOutputSegment * (ext->upsamplingFactor == 2 ? 2 : 1);
-    const int32_t firstSegment = pairs < kPairsPerOutputSegment ? pairs : kPairsPerOutputSegment;
-    writeSegment(ext->outputBuffer, left, right, 0, firstSegment, count);
-    if (pairs > kPairsPerOutputSegment) {
-        writeSegment(ext->outputBufferPlus, left, right, kPairsPerOutputSegment, pairs, count);
-    }
+    writeFrame<int16_t, pcmInterleaveS16Pairs>(ext, left, right, count);
+}
+
+void aacEngineWriteFloatPairs(const tAacDecoderExternal* ext, const float* left, const float* right,
+                              int32_t count) {
+    writeFrame<float, pcmFloatPairsToS16>(ext, left, right, count);
 }

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -36,6 +37,36 @@ bool aheadMatches(const tDec_Int_File* s, const uint8_t* start, int32_t remainin
            std::memcmp(s->aheadPrefix, start, prefix) == 0;
 }
 
+// Copies the bytes into the unit buffer, zeroes the padding the codec's
+// reader may look at, and points the packet at it. A buffer the codec still
+// holds a reference to is left to it and a new one taken.
+bool stageUnit(tDec_Int_File* s, const uint8_t* start, int32_t remaining) {
+    const size_t needed = static_cast<size_t>(remaining) + AV_INPUT_BUFFER_PADDING_SIZE;
+    AVBufferRef* buffer = s->unitBuffer;
+    if (buffer == nullptr || buffer->size < needed || !av_buffer_is_writable(buffer)) {
+        size_t capacity = needed;
+        if (buffer != nullptr) {
+            // Growing by at least half keeps the allocations few on a stream
+            // of slowly growing units.
+            const size_t kept =
+                buffer->size < needed ? buffer->size + buffer->size / 2 : buffer->size;
+            capacity = kept > needed ? kept : needed;
+        }
+        av_buffer_unref(&s->unitBuffer);
+        s->unitBuffer = av_buffer_alloc(capacity);
+        buffer = s->unitBuffer;
+        if (buffer == nullptr) {
+            return false;
+        }
+    }
+    std::memcpy(buffer->data, start, static_cast<size_t>(remaining));
+    std::memset(buffer->data + remaining, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    s->packet->buf = buffer;
+    s->packet->data = buffer->data;
+    s->packet->size = remaining;
+    return true;
+}
+
 // Hands the whole rest of the buffer to the codec and takes its first frame.
 bool decodeFresh(tDec_Int_File* s, const uint8_t* start, int32_t remaining) {
     if (s->aheadHeld) {
@@ -44,11 +75,12 @@ bool decodeFresh(tDec_Int_File* s, const uint8_t* start, int32_t remaining) {
         avcodec_flush_buffers(s->codec);
         s->aheadHeld = false;
     }
-    // A packet without its own buffer: the codec copies the bytes into a
-    // padded buffer of its own, so its reader never runs past the caller's.
-    s->packet->data = const_cast<uint8_t*>(start);
-    s->packet->size = remaining;
+    if (!stageUnit(s, start, remaining)) {
+        return false;
+    }
     const int sent = avcodec_send_packet(s->codec, s->packet);
+    // The packet only lends the engine's reference; the codec took its own.
+    s->packet->buf = nullptr;
     s->packet->data = nullptr;
     s->packet->size = 0;
     if (sent < 0) {

@@ -9,7 +9,7 @@
 
 #include "BlockGatherer.h"
 #include "CodecSetup.h"
-#include "PcmConvert.h"
+#include "pcmconvert/FloatPlanesToS16.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -234,9 +234,11 @@ AudecStatus audecGetPCM(AudecInstance* instance, uint32_t request, uint32_t* sam
         }
     }
     if (count > 0) {
-        convertPlanarFloatToS16(reinterpret_cast<const float* const*>(frame->extended_data),
-                                channels, instance->frameOffset, count,
-                                static_cast<int16_t*>(destination));
+        // Scaled by 32768, rounded to nearest with ties to even and clipped,
+        // the resampler's float to 16-bit arithmetic, so the PCM matches a
+        // decode that goes through it.
+        pcmFloatPlanesToS16(reinterpret_cast<const float* const*>(frame->extended_data), channels,
+                            instance->frameOffset, count, static_cast<int16_t*>(destination));
         instance->frameOffset += count;
     }
     *samplesReturned = count;

@@ -164,9 +164,11 @@ TEST(Frame, EmptyInputRunsPastTheEnd) {
 }
 
 #ifdef KZ_COUNT_ALLOCATIONS
-// The engine's own code allocates nothing per frame; what libavcodec
-// allocates for its packet copy and frame buffers is bounded here so that a
-// per-frame context or copy in the engine shows.
+// The engine's own code allocates nothing per frame: the codec takes a
+// reference to the engine's reused unit buffer instead of copying each unit
+// (three allocations more), and what libavcodec allocates for that reference
+// and its frame buffers (six with Debian's libavcodec) is bounded here so
+// that a per-frame copy, buffer or context in the engine shows.
 TEST(Frame, SteadyStateAllocationsStayWithTheCodecsOwn) {
     const AacTrack track = loadEncoded(kStereo44100);
     EngineUnderTest engine;
@@ -183,7 +185,7 @@ TEST(Frame, SteadyStateAllocationsStayWithTheCodecsOwn) {
     const uint64_t allocations = kztest::stopCountingAllocations();
     std::printf("libavcodec allocations per frame: %.2f\n",
                 static_cast<double>(allocations) / frames);
-    EXPECT_LE(allocations, 12 * frames);
+    EXPECT_LE(allocations, 6 * frames);
 }
 #endif
 

@@ -30,34 +30,67 @@ TEST(PcmOutput, RoundsToNearestEvenAndClips) {
     }
 }
 
-TEST(PcmOutput, WritesTheAnnouncedFrameAndPadsWithSilence) {
-    std::vector<int16_t> first(2048 + 2, 77);
-    std::vector<int16_t> second(2048 + 2, 77);
-    tAacDecoderExternal ext = {};
-    ext.outputBuffer = first.data();
-    ext.outputBufferPlus = second.data();
-    std::vector<int16_t> left(1500), right(1500);
-    for (int i = 0; i < 1500; ++i) {
-        left[i] = static_cast<int16_t>(i);
-        right[i] = static_cast<int16_t>(-i);
+struct LayoutCase {
+    int32_t upsamplingFactor;
+    int32_t decodedPairs;
+};
+
+// Frames as announced, longer (the excess dropped) and shorter (silence
+// after the decoded pairs), with and without SBR.
+const LayoutCase kLayouts[] = {
+    {1, 1024}, {1, 1500}, {1, 600}, {2, 2048}, {2, 1500}, {2, 900}, {2, 0},
+};
+
+// The frame as it must be: pair p of the announced 1024 x factor at
+// outputBuffer below 1024 and at outputBufferPlus from there, pair p of the
+// planes (p, -p) while p is below the decoded count, silence after; nothing
+// written past either segment.
+void expectLayout(const LayoutCase& c, const std::vector<int16_t>& first,
+                  const std::vector<int16_t>& second) {
+    const int32_t pairs = 1024 * c.upsamplingFactor;
+    for (int32_t p = 0; p < 2048; ++p) {
+        const std::vector<int16_t>& segment = p < 1024 ? first : second;
+        const int32_t at = 2 * (p % 1024);
+        const bool decoded = p < pairs && p < c.decodedPairs;
+        const int16_t untouched = 77;
+        const int16_t left = p >= pairs ? untouched : (decoded ? static_cast<int16_t>(p) : 0);
+        const int16_t right = p >= pairs ? untouched : (decoded ? static_cast<int16_t>(-p) : 0);
+        ASSERT_EQ(segment[at], left) << "pair " << p;
+        ASSERT_EQ(segment[at + 1], right) << "pair " << p;
     }
-    ext.upsamplingFactor = 2;
-    aacEngineWritePairs(&ext, left.data(), right.data(), 1500);
-    EXPECT_EQ(first[2 * 1023], 1023);
-    EXPECT_EQ(first[2 * 1023 + 1], -1023);
-    EXPECT_EQ(second[0], 1024);
-    EXPECT_EQ(second[2 * (1499 - 1024) + 1], -1499);
-    EXPECT_EQ(second[2 * (1500 - 1024)], 0);
-    EXPECT_EQ(second[2047], 0);
     EXPECT_EQ(first[2048], 77);
     EXPECT_EQ(second[2048], 77);
+}
 
-    // Without SBR only the first 1024 pairs are written.
-    std::fill(second.begin(), second.end(), 77);
-    ext.upsamplingFactor = 1;
-    aacEngineWritePairs(&ext, left.data(), right.data(), 1500);
-    EXPECT_EQ(first[2047], -1023);
-    EXPECT_EQ(second[0], 77);
+// The 16-bit planes of the six-channel path and the float planes of the
+// frame entry land in the same layout.
+TEST(PcmOutput, WritesTheAnnouncedFrameAndPadsWithSilence) {
+    std::vector<int16_t> left16(kAacMaxFramePairs), right16(kAacMaxFramePairs);
+    std::vector<float> left(kAacMaxFramePairs), right(kAacMaxFramePairs);
+    for (int32_t i = 0; i < kAacMaxFramePairs; ++i) {
+        left16[i] = static_cast<int16_t>(i);
+        right16[i] = static_cast<int16_t>(-i);
+        left[i] = i / 32768.0f;
+        right[i] = -i / 32768.0f;
+    }
+    for (const LayoutCase& c : kLayouts) {
+        for (bool fromFloat : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "factor " << c.upsamplingFactor << ", "
+                                            << c.decodedPairs << " pairs, float " << fromFloat);
+            std::vector<int16_t> first(2048 + 2, 77);
+            std::vector<int16_t> second(2048 + 2, 77);
+            tAacDecoderExternal ext = {};
+            ext.outputBuffer = first.data();
+            ext.outputBufferPlus = second.data();
+            ext.upsamplingFactor = c.upsamplingFactor;
+            if (fromFloat) {
+                aacEngineWriteFloatPairs(&ext, left.data(), right.data(), c.decodedPairs);
+            } else {
+                aacEngineWritePairs(&ext, left16.data(), right16.data(), c.decodedPairs);
+            }
+            expectLayout(c, first, second);
+        }
+    }
 }
 
 }  // namespace

@@ -55,3 +55,8 @@ void aacEngineToPcm16(const float* in, int16_t* out, int32_t count);
 // `count` are silence; samples beyond the announced length are dropped.
 void aacEngineWritePairs(const tAacDecoderExternal* ext, const int16_t* left, const int16_t* right,
                          int32_t count);
+
+// The same from full-scale float planes, converted as aacEngineToPcm16 does
+// and interleaved in the same pass. left and right may be one plane.
+void aacEngineWriteFloatPairs(const tAacDecoderExternal* ext, const float* left, const float* right,
+                              int32_t count);
