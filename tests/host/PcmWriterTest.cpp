@@ -323,6 +323,27 @@ TEST(PcmWriter, AFailedWriteIsReportedWithTheOutputsName) {
     EXPECT_EQ(error, "cannot write full.wav: No space left on device");
 }
 
+// Raw samples have no header written ahead: the first write to fail is one
+// made apart from the decode, and its reason still reaches the caller, at
+// the latest when the output is completed.
+TEST(PcmWriter, AWriteThatFailsApartFromTheDecodeIsReported) {
+    const int fd = open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    PcmWriter writer;
+    writer.open(fd, "full.raw", settings(OutputKind::kRaw, kMinute));
+    writer.setFormat(kRate, 2);
+    const std::vector<int16_t> second(kRate * 2);
+    std::string error;
+    bool appended = true;
+    for (int i = 0; i < 30 && appended; ++i) {
+        appended = writer.append(second.data(), second.size() * 2, &error);
+    }
+    if (appended) {
+        EXPECT_FALSE(writer.finish(&error));
+    }
+    EXPECT_EQ(error, "cannot write full.raw: No space left on device");
+}
+
 TEST(PcmWriter, AFormatNoFileCanHoldIsRefused) {
     TempDir dir;
     const std::string path = dir.file("out.wav");
