@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Wall time of kzdecode against ffmpeg decoding the same 10-minute input to a
 # WAV file, for each row of whole_process_rows.tsv.
-#   bench/whole_process.sh [-n RUNS] [-b BUILD_DIR]... [ROW_NAME...]
+#   bench/whole_process.sh [-n RUNS] [-r] [-b BUILD_DIR]... [ROW_NAME...]
 # Each -b names a build whose kzdecode is measured (default: build/); with
 # several, their kzdecodes are compared in one run. The commands of a row
 # take turns (kzdecode of each build, ffmpeg, the extra references, again),
@@ -10,16 +10,22 @@
 # its least CPU time (user + sys, which counts every thread it runs).
 # The ratio is kzdecode's wall time over ffmpeg's.
 # Outputs are written as a user's would be: a WAV file on disk, in a
-# temporary folder under ${TMPDIR:-/tmp} that is removed at the end.
+# temporary folder under ${TMPDIR:-/tmp} that is removed at the end. Each
+# run writes a new file: the one before is removed and the disk synced
+# first, outside the timing, so that no run waits on another's writes.
+# With -r each run replaces the file the run before wrote instead, and
+# pays for taking its place (on ext4: writing it out, dropping the old).
 # Inputs are made once and kept in the first build's bench-inputs folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 builds=()
 runs=7
+replace=false
 while [ $# -gt 0 ]; do
   case "$1" in
     -b) builds+=("$(cd "$2" && pwd)"); shift 2 ;;
     -n) runs=$2; shift 2 ;;
+    -r) replace=true; shift ;;
     *) break ;;
   esac
 done
@@ -40,6 +46,10 @@ trap 'rm -rf "$work"' EXIT
 time_once() {
   local record=$1 start end
   shift
+  if ! $replace; then
+    rm -f "$out"
+    sync
+  fi
   start=$(date +%s%N)
   /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>"$work/stderr" ||
     { cat "$work/stderr" >&2; return 1; }

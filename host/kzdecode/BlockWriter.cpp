@@ -1,5 +1,6 @@
 #include "BlockWriter.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -10,7 +11,8 @@
 
 namespace kzdecode {
 
-BlockWriter::BlockWriter(int fd, bool seekable) : mFd(fd), mSeekable(seekable) {
+BlockWriter::BlockWriter(int fd, bool seekable, bool writeBack)
+    : mFd(fd), mSeekable(seekable), mWriteBack(seekable && writeBack) {
     // Left uninitialised: a page the output never reaches is never touched.
     for (std::unique_ptr<uint8_t[]>& block : mBlocks) block.reset(new uint8_t[kBlockBytes]);
 }
@@ -58,6 +60,15 @@ void BlockWriter::writeQueued() {
         if (mFailure.load() == 0) {
             const int err = writeOut(pending.offset, mBlocks[slot].get(), pending.bytes);
             if (err != 0) mFailure.store(err);
+            // A file renamed over another is written out to the disk before
+            // the rename returns (ext4 does so, lest a crash leave an empty
+            // file in the old one's place). Starting that here, block by
+            // block, takes it off the end of the decode; it only starts
+            // the writes, and a failure to start them loses nothing.
+            if (err == 0 && mWriteBack) {
+                sync_file_range(mFd, pending.offset, static_cast<off_t>(pending.bytes),
+                                SYNC_FILE_RANGE_WRITE);
+            }
         }
         lock.lock();
         ++mWritten;

@@ -24,8 +24,9 @@ public:
     static constexpr size_t kBlocks = 4;
 
     // Writes at the offsets given to a regular file (pwrite), in order to
-    // anything else.
-    BlockWriter(int fd, bool seekable);
+    // anything else. With `writeBack`, a file's blocks are handed on to the
+    // disk as they are written (see writeQueued).
+    BlockWriter(int fd, bool seekable, bool writeBack);
     // Waits for what was handed over.
     ~BlockWriter();
 
@@ -55,6 +56,7 @@ private:
 
     const int mFd;
     const bool mSeekable;
+    const bool mWriteBack;
     std::unique_ptr<uint8_t[]> mBlocks[kBlocks];
     Pending mPending[kBlocks];
     // Blocks handed over and blocks written, since the start: block n is

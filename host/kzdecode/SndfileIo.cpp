@@ -33,12 +33,12 @@ bool repositions(int fd) {
 
 }  // namespace
 
-FdSink::FdSink(int fd, const std::string& name)
+FdSink::FdSink(int fd, const std::string& name, bool writeBack)
     : mFd(fd),
       mName(name),
       mSeekable(repositions(fd)),
       mIo{lengthOf, seekTo, readInto, writeFrom, positionOf},
-      mWriter(fd, mSeekable) {}
+      mWriter(fd, mSeekable, writeBack) {}
 
 FdSink::~FdSink() {
     // The writer's thread may still be writing to the descriptor.

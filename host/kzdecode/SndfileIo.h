@@ -17,8 +17,9 @@ namespace kzdecode {
 // terminal, a device, a file opened for appending) only streams forward.
 class FdSink {
 public:
-    // Takes the descriptor; `name` is what messages call it.
-    FdSink(int fd, const std::string& name);
+    // Takes the descriptor; `name` is what messages call it. With
+    // `writeBack`, a file's bytes go on to the disk as they are written.
+    FdSink(int fd, const std::string& name, bool writeBack);
     ~FdSink();
 
     bool seekable() const { return mSeekable; }
