@@ -80,6 +80,8 @@ int BlockWriter::writeOut(int64_t offset, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         const ssize_t written =
             mSeekable ? pwrite(mFd, bytes, count, offset) : ::write(mFd, bytes, count);
+        // No signal is handled on this thread; should a write be broken
+        // off all the same, it goes on, so that a stream ends whole.
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             const int err = written < 0 ? errno : EIO;

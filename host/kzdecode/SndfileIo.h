@@ -12,9 +12,10 @@ namespace kzdecode {
 
 // The bytes libsndfile writes, taken through its virtual I/O and passed to
 // a file descriptor in large blocks, written on a thread of their own (see
-// BlockWriter) so that the decode does not wait on them. A regular file written from its start is
-// written where libsndfile asks (it comes back to complete the header); anything else (a pipe, a
-// terminal, a device, a file opened for appending) only streams forward.
+// BlockWriter) so that the decode does not wait on them. A regular file
+// written from its start is written where libsndfile asks (it comes back
+// to complete the header); anything else (a pipe, a terminal, a device, a
+// file opened for appending) only streams forward.
 class FdSink {
 public:
     // Takes the descriptor; `name` is what messages call it. With
