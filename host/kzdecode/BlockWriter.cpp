@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 
 #include "Interruption.h"
 
@@ -20,9 +21,17 @@ BlockWriter::BlockWriter(int fd, bool seekable, bool writeBack)
 BlockWriter::~BlockWriter() { drain(); }
 
 void BlockWriter::handOver(int64_t offset, size_t bytes) {
-    if (!mThread.joinable()) start();
+    const size_t slot = mHanded % kBlocks;
+    // Without a thread (the system has none to give) the block is written
+    // here and now, as it would be there.
+    if (!mThread.joinable() && !start()) {
+        writeBlock(slot, {offset, bytes});
+        ++mHanded;
+        ++mWritten;
+        return;
+    }
     std::unique_lock<std::mutex> lock(mLock);
-    mPending[mHanded % kBlocks] = {offset, bytes};
+    mPending[slot] = {offset, bytes};
     ++mHanded;
     mChanged.notify_all();
     mChanged.wait(lock, [this] { return mHanded - mWritten < kBlocks; });
@@ -38,15 +47,20 @@ void BlockWriter::drain() {
     mThread.join();
 }
 
-void BlockWriter::start() {
+bool BlockWriter::start() {
     mStopping = false;
     // The thread inherits the mask in force where it is made.
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    mThread = std::thread([this] { writeQueued(); });
+    try {
+        mThread = std::thread([this] { writeQueued(); });
+    } catch (const std::system_error&) {
+        // No thread: the caller writes the blocks itself.
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return mThread.joinable();
 }
 
 void BlockWriter::writeQueued() {
@@ -57,22 +71,28 @@ void BlockWriter::writeQueued() {
         const size_t slot = mWritten % kBlocks;
         const Pending pending = mPending[slot];
         lock.unlock();
-        if (mFailure.load() == 0) {
-            const int err = writeOut(pending.offset, mBlocks[slot].get(), pending.bytes);
-            if (err != 0) mFailure.store(err);
-            // A file renamed over another is written out to the disk before
-            // the rename returns (ext4 does so, lest a crash leave an empty
-            // file in the old one's place). Starting that here, block by
-            // block, takes it off the end of the decode; it only starts
-            // the writes, and a failure to start them loses nothing.
-            if (err == 0 && mWriteBack) {
-                sync_file_range(mFd, pending.offset, static_cast<off_t>(pending.bytes),
-                                SYNC_FILE_RANGE_WRITE);
-            }
-        }
+        writeBlock(slot, pending);
         lock.lock();
         ++mWritten;
         mChanged.notify_all();
+    }
+}
+
+void BlockWriter::writeBlock(size_t slot, const Pending& pending) {
+    if (mFailure.load() != 0) return;
+    const int err = writeOut(pending.offset, mBlocks[slot].get(), pending.bytes);
+    if (err != 0) {
+        mFailure.store(err);
+        return;
+    }
+    // The rename that puts a file in the place of another hands it to the
+    // disk itself (ext4 does so, lest a crash leave an empty file in the
+    // old one's place), at the end of the decode. Starting the writes here,
+    // block by block, takes that off the end; it only starts them, and a
+    // failure to start them loses nothing.
+    if (mWriteBack) {
+        sync_file_range(mFd, pending.offset, static_cast<off_t>(pending.bytes),
+                        SYNC_FILE_RANGE_WRITE);
     }
 }
 

@@ -25,7 +25,7 @@ public:
 
     // Writes at the offsets given to a regular file (pwrite), in order to
     // anything else. With `writeBack`, a file's blocks are handed on to the
-    // disk as they are written (see writeQueued).
+    // disk as they are written (see writeBlock).
     BlockWriter(int fd, bool seekable, bool writeBack);
     // Waits for what was handed over.
     ~BlockWriter();
@@ -49,8 +49,10 @@ private:
         size_t bytes = 0;
     };
 
-    void start();
+    // False when the system gives no thread.
+    bool start();
     void writeQueued();
+    void writeBlock(size_t slot, const Pending& pending);
     // 0, or the errno that stopped the write.
     int writeOut(int64_t offset, const uint8_t* bytes, size_t count);
 
