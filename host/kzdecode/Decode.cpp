@@ -42,7 +42,9 @@ public:
         if (!mFile.prepare(target, error)) return false;
         const int fd = mFile.openForWriting(error);
         if (fd < 0) return false;
-        mWriter.open(fd, mFile.displayName(), settings);
+        PcmWriterSettings own = settings;
+        own.replacesAFile = mFile.replacesAFile();
+        mWriter.open(fd, mFile.displayName(), own);
         return true;
     }
     PcmWriter* writer() { return mWanted ? &mWriter : nullptr; }

@@ -31,18 +31,17 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-fre
 // A file a forced exit removes. A note is claimed (free -> writing), filled,
 // and published (ready); the handler takes a ready note (ready -> removing)
 // before it reads the path, so that no thread rewrites a path the handler
-// reads.
-enum NoteState { kFree, kWriting, kReady, kRemoving };
-struct ForcedExitNote {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-ForcedExitNote gForcedExitNotes[kForcedExitFiles];
+// reads. The states are zero-initialised with the program (kFree is 0),
+// apart from the paths: a start-up that set them one by one would touch a
+// page of paths per note, four megabytes that most runs never use.
+enum NoteState { kFree = 0, kWriting, kReady, kRemoving };
+std::atomic<int> gNoteStates[kForcedExitFiles];
+char gNotePaths[kForcedExitFiles][PATH_MAX];
 
 void removeNotedFiles() {
-    for (ForcedExitNote& note : gForcedExitNotes) {
+    for (int i = 0; i < kForcedExitFiles; ++i) {
         int ready = kReady;
-        if (note.state.compare_exchange_strong(ready, kRemoving)) unlink(note.path);
+        if (gNoteStates[i].compare_exchange_strong(ready, kRemoving)) unlink(gNotePaths[i]);
     }
 }
 
@@ -78,13 +77,12 @@ void noteBrokenPipe() {
 }
 
 int removeOnForcedExit(const char* path) {
-    if (strlen(path) >= sizeof(ForcedExitNote::path)) return -1;
+    if (strlen(path) >= sizeof(gNotePaths[0])) return -1;
     for (int i = 0; i < kForcedExitFiles; ++i) {
-        ForcedExitNote& note = gForcedExitNotes[i];
         int free = kFree;
-        if (!note.state.compare_exchange_strong(free, kWriting)) continue;
-        strcpy(note.path, path);
-        note.state.store(kReady);
+        if (!gNoteStates[i].compare_exchange_strong(free, kWriting)) continue;
+        strcpy(gNotePaths[i], path);
+        gNoteStates[i].store(kReady);
         return i;
     }
     return -1;
@@ -94,7 +92,7 @@ void forgetForcedExitRemoval(int note) {
     if (note < 0 || note >= kForcedExitFiles) return;
     // A note the handler is removing stays so: the process is ending.
     int ready = kReady;
-    gForcedExitNotes[note].state.compare_exchange_strong(ready, kFree);
+    gNoteStates[note].compare_exchange_strong(ready, kFree);
 }
 
 const char* signalName(int signal) {

@@ -64,6 +64,7 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
         char resolved[PATH_MAX];
         if (realpath(target.c_str(), resolved) != nullptr) mPlace = resolved;
         mode = info.st_mode & 07777;
+        mReplaces = true;
     }
     std::string pattern = directoryOf(mPlace) + "/." + nameOf(mPlace) + ".kzdecode-XXXXXX";
     const int fd = mkstemp(&pattern[0]);

@@ -23,6 +23,8 @@ public:
     int openForWriting(std::string* error);
     // What messages call the output.
     std::string displayName() const;
+    // True when keeping the output replaces an existing regular file.
+    bool replacesAFile() const { return mReplaces; }
 
     // Puts the written file in the target's place.
     bool keep(std::string* error);
@@ -37,6 +39,7 @@ private:
     std::string mPlace;      // the file that is replaced: the target, links resolved
     std::string mWritePath;  // the temporary file, or the target written in place
     bool mTemporary = false;
+    bool mReplaces = false;
     int mForcedExitNote = -1;  // the temporary file's removal on a forced exit
 };
 

@@ -36,7 +36,7 @@ PcmWriter::~PcmWriter() {
 }
 
 void PcmWriter::open(int fd, const std::string& name, const PcmWriterSettings& settings) {
-    mSink.reset(new FdSink(fd, name));
+    mSink.reset(new FdSink(fd, name, settings.replacesAFile));
     mSettings = settings;
 }
 

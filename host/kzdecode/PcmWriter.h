@@ -20,6 +20,10 @@ struct PcmWriterSettings {
     // The track's duration, -1 when unknown: a file that may pass 4 GiB is
     // begun so that it can become RF64.
     int64_t durationUs = -1;
+    // The output takes the place of an existing file, which the file
+    // system has it written to the disk for: the writes are started as the
+    // audio is written.
+    bool replacesAFile = false;
 };
 
 // Writes 16-bit PCM through libsndfile: a WAV file (WAVE_FORMAT_EXTENSIBLE

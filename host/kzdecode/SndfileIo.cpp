@@ -15,8 +15,6 @@ namespace kzdecode {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1 << 20;
-
 // Where a seek lands, or -1 for one before the start.
 int64_t seekTarget(int64_t offset, int whence, int64_t position, int64_t length) {
     const int64_t base = whence == SEEK_CUR ? position : (whence == SEEK_END ? length : 0);
@@ -35,14 +33,16 @@ bool repositions(int fd) {
 
 }  // namespace
 
-FdSink::FdSink(int fd, const std::string& name)
+FdSink::FdSink(int fd, const std::string& name, bool writeBack)
     : mFd(fd),
       mName(name),
       mSeekable(repositions(fd)),
       mIo{lengthOf, seekTo, readInto, writeFrom, positionOf},
-      mBuffer(kBufferBytes) {}
+      mWriter(fd, mSeekable, writeBack) {}
 
 FdSink::~FdSink() {
+    // The writer's thread may still be writing to the descriptor.
+    mWriter.drain();
     if (mFd >= 0) ::close(mFd);
 }
 
@@ -68,7 +68,7 @@ sf_count_t FdSink::writeFrom(const void* bytes, sf_count_t count, void* sink) {
 sf_count_t FdSink::positionOf(void* sink) { return static_cast<FdSink*>(sink)->mPosition; }
 
 sf_count_t FdSink::write(const uint8_t* bytes, size_t count) {
-    if (!mFailure.empty()) return 0;
+    if (!healthy()) return 0;
     if (mPosition < static_cast<int64_t>(kStartBytes)) {
         const size_t at = static_cast<size_t>(mPosition);
         const size_t end = std::min(kStartBytes, at + count);
@@ -76,14 +76,14 @@ sf_count_t FdSink::write(const uint8_t* bytes, size_t count) {
         memcpy(mStart.data() + at, bytes, end - at);
     }
     const bool follows = mBuffered > 0 && mBufferAt + static_cast<int64_t>(mBuffered) == mPosition;
-    if (!follows || mBuffered + count > mBuffer.size()) {
+    if (!follows || mBuffered + count > BlockWriter::kBlockBytes) {
         if (!flush()) return 0;
         mBufferAt = mPosition;
     }
-    if (count >= mBuffer.size()) {
+    if (count >= BlockWriter::kBlockBytes) {
         if (!writeAt(mPosition, bytes, count)) return 0;
     } else {
-        memcpy(mBuffer.data() + mBuffered, bytes, count);
+        memcpy(mWriter.block() + mBuffered, bytes, count);
         mBuffered += count;
     }
     mPosition += static_cast<int64_t>(count);
@@ -94,25 +94,32 @@ sf_count_t FdSink::write(const uint8_t* bytes, size_t count) {
 bool FdSink::flush() {
     const size_t pending = mBuffered;
     mBuffered = 0;
-    return pending == 0 || writeAt(mBufferAt, mBuffer.data(), pending);
+    if (pending == 0) return true;
+    if (!healthy()) return false;
+    if (!mSeekable && mBufferAt != mStreamed) return fail(ESPIPE);
+    mWriter.handOver(mBufferAt, pending);
+    if (!mSeekable) mStreamed += static_cast<int64_t>(pending);
+    return true;
 }
 
 bool FdSink::writeAt(int64_t offset, const uint8_t* bytes, size_t count) {
-    if (!mSeekable && offset != mStreamed) return fail(ESPIPE);
     while (count > 0) {
-        const ssize_t written =
-            mSeekable ? pwrite(mFd, bytes, count, offset) : ::write(mFd, bytes, count);
-        // A signal breaks a write blocked on a full pipe. The decode stops
-        // after this buffer when it asks to, but what was decoded still goes
-        // to the reader: a stream ends whole.
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return fail(written < 0 ? errno : EIO);
-        bytes += written;
-        count -= static_cast<size_t>(written);
-        offset += written;
+        const size_t step = std::min(count, BlockWriter::kBlockBytes);
+        memcpy(mWriter.block(), bytes, step);
+        mBufferAt = offset;
+        mBuffered = step;
+        if (!flush()) return false;
+        bytes += step;
+        count -= step;
+        offset += static_cast<int64_t>(step);
     }
-    if (!mSeekable) mStreamed = offset;
     return true;
+}
+
+bool FdSink::healthy() {
+    const int err = mWriter.failure();
+    if (err != 0 && mFailure.empty()) fail(err);
+    return mFailure.empty();
 }
 
 bool FdSink::fail(int err) {
@@ -140,6 +147,8 @@ bool FdSink::overwriteStart(const std::vector<uint8_t>& bytes) {
 
 bool FdSink::close(std::string* error) {
     flush();
+    mWriter.drain();
+    healthy();
     if (mFd >= 0 && ::close(mFd) != 0) fail(errno);
     mFd = -1;
     if (mFailure.empty()) return true;

@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "BlockWriter.h"
+
 namespace kzdecode {
 
 // The bytes libsndfile writes, taken through its virtual I/O and passed to
-// a file descriptor through one buffer, so that a decode writes in large
-// steps. A regular file written from its start is written where libsndfile
-// asks (it comes back to complete the header); anything else (a pipe, a
-// terminal, a device, a file opened for appending) only streams forward.
+// a file descriptor in large blocks, written on a thread of their own (see
+// BlockWriter) so that the decode does not wait on them. A regular file
+// written from its start is written where libsndfile asks (it comes back
+// to complete the header); anything else (a pipe, a terminal, a device, a
+// file opened for appending) only streams forward.
 class FdSink {
 public:
-    // Takes the descriptor; `name` is what messages call it.
-    FdSink(int fd, const std::string& name);
+    // Takes the descriptor; `name` is what messages call it. With
+    // `writeBack`, a file's bytes go on to the disk as they are written.
+    FdSink(int fd, const std::string& name, bool writeBack);
     ~FdSink();
 
     bool seekable() const { return mSeekable; }
@@ -49,8 +53,13 @@ private:
     static sf_count_t positionOf(void* sink);
 
     sf_count_t write(const uint8_t* bytes, size_t count);
+    // Hands the buffered bytes over to be written.
     bool flush();
+    // Copies bytes into blocks of their own, handed over at once.
     bool writeAt(int64_t offset, const uint8_t* bytes, size_t count);
+    // False, with the failure noted, once a write has failed here or on
+    // the writer's thread.
+    bool healthy();
     bool fail(int err);
 
     int mFd;
@@ -61,9 +70,9 @@ private:
     int64_t mLength = 0;    // the end of what libsndfile wrote
     int64_t mStreamed = 0;  // a stream: bytes passed on after the ahead ones
     std::vector<uint8_t> mStart;
-    std::vector<uint8_t> mBuffer;
-    int64_t mBufferAt = 0;  // the offset of the buffer's first byte
-    size_t mBuffered = 0;
+    BlockWriter mWriter;
+    int64_t mBufferAt = 0;  // the offset of the block's first byte
+    size_t mBuffered = 0;   // the bytes in mWriter.block()
     std::string mFailure;
 };
 

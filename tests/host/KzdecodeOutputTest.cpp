@@ -111,6 +111,35 @@ TEST_F(KzdecodeOutput, AFailureBeforeAnyAudioLeavesTheOutputAsItWas) {
     EXPECT_EQ(namesIn(mDir.path()), before);
 }
 
+// A write the system refuses (here: past the file size limit, with
+// SIGXFSZ ignored as a shell's `trap '' XFSZ` does) fails the decode with
+// the system's reason, whether it comes during the decode or as the file is
+// completed, and the earlier file stays as it was.
+TEST_F(KzdecodeOutput, AFailedWriteFailsTheDecodeAndLeavesTheOutputAsItWas) {
+    std::string error;
+    const std::string longer = kzdecode_test::makeWithFfmpeg(
+        mDir, "long.wav", {"-f", "lavfi", "-i", "sine=d=10", "-ac", "2", "-c:a", "pcm_s16le"},
+        &error);
+    ASSERT_FALSE(longer.empty()) << error;
+    const std::string output = mDir.file("out.wav");
+    writeFile(output, "an earlier decode");
+    const std::vector<std::string> before = namesIn(mDir.path());
+    for (const std::string& input : {mInput, longer}) {
+        SCOPED_TRACE(input);
+        std::vector<std::string> argv = {"bash", "-c",
+                                         "ulimit -f 64 && trap '' XFSZ && exec \"$@\"", "bash"};
+        const std::vector<std::string> kzdecode =
+            kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+        argv.insert(argv.end(), kzdecode.begin(), kzdecode.end());
+        argv.insert(argv.end(), {input, "-o", output, "-q"});
+        const CommandResult run = kztest::runCommand(argv);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "kzdecode: cannot write " + output + ": File too large\n");
+        EXPECT_EQ(contentOf(output), "an earlier decode");
+        EXPECT_EQ(namesIn(mDir.path()), before) << "no temporary file stays behind";
+    }
+}
+
 TEST_F(KzdecodeOutput, ADecodeReplacesTheFileALinkPointsAt) {
     const std::string target = mDir.file("target.wav");
     const std::string link = mDir.file("link.wav");

@@ -305,22 +305,31 @@ INSTANTIATE_TEST_SUITE_P(Writer, PcmWriterHeader, testing::ValuesIn(kHeaderCases
                              return std::string(info.param.name);
                          });
 
+// A full device fails the write, and its reason reaches the caller with the
+// output's name, at the latest when the output is completed: a WAV stream's
+// header is written ahead, as the audio begins; raw samples have none, so
+// their first failing write is one made apart from the decode.
 TEST(PcmWriter, AFailedWriteIsReportedWithTheOutputsName) {
-    const int fd = open("/dev/full", O_WRONLY);
-    if (fd < 0) GTEST_SKIP() << "no /dev/full";
-    PcmWriter writer;
-    writer.open(fd, "full.wav", settings(OutputKind::kWav, kMinute));
-    writer.setFormat(kRate, 2);
-    const std::vector<int16_t> second(kRate * 2 * 6);
-    std::string error;
-    // The buffer takes the first megabyte; its write fails at the latest
-    // when the file is completed.
-    const bool appended = writer.append(second.data(), second.size() * 2, &error) &&
-                          writer.append(second.data(), second.size() * 2, &error);
-    if (appended) {
-        EXPECT_FALSE(writer.finish(&error));
+    for (const OutputKind kind : {OutputKind::kWav, OutputKind::kRaw}) {
+        const std::string name = kind == OutputKind::kWav ? "full.wav" : "full.raw";
+        SCOPED_TRACE(name);
+        const int fd = open("/dev/full", O_WRONLY);
+        if (fd < 0) GTEST_SKIP() << "no /dev/full";
+        PcmWriter writer;
+        writer.open(fd, name, settings(kind, kMinute));
+        writer.setFormat(kRate, 2);
+        const std::vector<int16_t> second(kRate * 2);
+        std::string error;
+        // More than the blocks that writes wait in.
+        bool appended = true;
+        for (int i = 0; i < 30 && appended; ++i) {
+            appended = writer.append(second.data(), second.size() * 2, &error);
+        }
+        if (appended) {
+            EXPECT_FALSE(writer.finish(&error));
+        }
+        EXPECT_EQ(error, "cannot write " + name + ": No space left on device");
     }
-    EXPECT_EQ(error, "cannot write full.wav: No space left on device");
 }
 
 TEST(PcmWriter, AFormatNoFileCanHoldIsRefused) {
