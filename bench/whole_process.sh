@@ -8,7 +8,11 @@
 # RUNS times (default 7), so that a slow moment of a shared machine falls on
 # all of them alike; each gets the best wall time of its runs and, apart,
 # its least CPU time (user + sys, which counts every thread it runs).
-# The ratio is kzdecode's wall time over ffmpeg's.
+# The ratio is kzdecode's wall time over ffmpeg's. When the first build has
+# the benchmarks, its bench/bare_decode takes its turn too: libavcodec
+# decoding the same input and dropping the frames, start-up included. Its
+# wall time over ffmpeg's is the floor column, the least ratio any program
+# over these libraries reaches with one thread decoding.
 # Outputs are written as a user's would be: a WAV file on disk, in a
 # temporary folder under ${TMPDIR:-/tmp} that is removed at the end. Each
 # run writes a new file: the one before is removed and the disk synced
@@ -36,6 +40,8 @@ for build in "${builds[@]}"; do
 done
 rows="$root/bench/whole_process_rows.tsv"
 inputs="${builds[0]}/bench-inputs"
+bare="${builds[0]}/bench/bare_decode"
+[ -x "$bare" ] || bare=""
 command -v ffmpeg >/dev/null || { echo "whole_process.sh: ffmpeg is not installed" >&2; exit 1; }
 mkdir -p "$inputs"
 work=$(mktemp -d)
@@ -76,8 +82,8 @@ wanted() {
 if [ ${#builds[@]} -gt 1 ]; then
   for i in "${!builds[@]}"; do echo "kzdecode #$((i + 1)): ${builds[$i]}/kzdecode"; done
 fi
-printf '%-16s %4s %9s %8s %9s %8s %7s  %s\n' row kz "kz wall" "kz cpu" "ff wall" "ff cpu" ratio \
-  "other references"
+printf '%-16s %4s %9s %8s %9s %8s %7s %6s  %s\n' row kz "kz wall" "kz cpu" "ff wall" "ff cpu" ratio \
+  floor "other references"
 while IFS=$'\t' read -r name make ext extra; do
   case "$name" in ''|'#'*) continue ;; esac
   wanted "$name" "$@" || continue
@@ -102,6 +108,7 @@ while IFS=$'\t' read -r name make ext extra; do
     done
     time_once "$work/record.ff" ffmpeg -nostdin -v error -y -i "$input" -f wav "$out" ||
       failed=ffmpeg
+    if [ -n "$bare" ]; then time_once "$work/record.bare" "$bare" "$input" || failed=bare_decode; fi
     for c in "${!commands[@]}"; do
       time_once "$work/record.other$c" bash -c "${commands[$c]//IN/\"$input\"}" || true
     done
@@ -112,6 +119,11 @@ while IFS=$'\t' read -r name make ext extra; do
     continue
   fi
   read -r ff_wall ff_cpu <<<"$(best_of "$work/record.ff")"
+  floor=-
+  if [ -n "$bare" ]; then
+    read -r bare_wall _ <<<"$(best_of "$work/record.bare")"
+    floor=$(ratio "$bare_wall" "$ff_wall")
+  fi
   for i in "${!builds[@]}"; do
     read -r kz_wall kz_cpu <<<"$(best_of "$work/record.kz$i")"
     others=""
@@ -124,7 +136,7 @@ while IFS=$'\t' read -r name make ext extra; do
         others+="[$tool failed] "
       fi
     done
-    printf '%-16s %4s %8ss %7ss %8ss %7ss %7s  %s\n' "$name" "#$((i + 1))" "$kz_wall" "$kz_cpu" \
-      "$ff_wall" "$ff_cpu" "$(ratio "$kz_wall" "$ff_wall")" "$others"
+    printf '%-16s %4s %8ss %7ss %8ss %7ss %7s %6s  %s\n' "$name" "#$((i + 1))" "$kz_wall" "$kz_cpu" \
+      "$ff_wall" "$ff_cpu" "$(ratio "$kz_wall" "$ff_wall")" "$floor" "$others"
   done
 done <"$rows"
