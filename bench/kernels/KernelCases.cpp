@@ -16,6 +16,17 @@ namespace kzbench {
 
 namespace {
 
+// The first `count` 16-bit planes, `frames` long, of random samples, which
+// libswresample reads as they are.
+void fillRandomPlanes(KernelData* data, int count, size_t frames) {
+    std::mt19937 rng(15);
+    for (int c = 0; c < count; ++c) {
+        data->planes[c].resize(frames);
+        for (int16_t& s : data->planes[c]) s = static_cast<int16_t>(rng());
+        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
+    }
+}
+
 // The WAV decoder's 8-bit stereo chunk: 2048 frames.
 const size_t kWidenSamples = 2 * 2048;
 
@@ -39,18 +50,11 @@ void widenScalar(const KernelData& data, int16_t* out) {
 const int32_t kMixPairs = 1024;
 
 void prepareMix(KernelData* data) {
-    std::mt19937 rng(15);
-    for (std::vector<int16_t>& plane : data->planes) {
-        plane.resize(kMixPairs);
-        for (int16_t& s : plane) s = static_cast<int16_t>(rng());
-    }
     // Planes in the order of the 3.0 layout: front left, front right, centre.
+    fillRandomPlanes(data, 3, kMixPairs);
     data->initialOutput = data->planes[0];
     data->initialOutput.insert(data->initialOutput.end(), data->planes[1].begin(),
                                data->planes[1].end());
-    for (int c = 0; c < 3; ++c) {
-        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
-    }
 }
 
 void mixOurs(const KernelData& data, int16_t* out) {
@@ -67,12 +71,7 @@ void mixScalar(const KernelData& data, int16_t* out) {
 const int32_t kImaFrames = 2041;
 
 void prepareImaInterleave(KernelData* data) {
-    std::mt19937 rng(15);
-    for (int c = 0; c < 2; ++c) {
-        data->planes[c].resize(kImaFrames);
-        for (int16_t& s : data->planes[c]) s = static_cast<int16_t>(rng());
-        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
-    }
+    fillRandomPlanes(data, 2, kImaFrames);
     data->initialOutput = data->planes[0];
     data->initialOutput.resize(2 * kImaFrames);
 }
@@ -126,14 +125,7 @@ void floatPlanesScalar(const KernelData& data, int16_t* out) {
 }
 
 // 16-bit planes of a frame, as the six-channel path hands its front pair on.
-void prepareS16Pairs(KernelData* data) {
-    std::mt19937 rng(15);
-    for (int c = 0; c < 2; ++c) {
-        data->planes[c].resize(kFloatFrames);
-        for (int16_t& s : data->planes[c]) s = static_cast<int16_t>(rng());
-        data->libavInput[c] = reinterpret_cast<const uint8_t*>(data->planes[c].data());
-    }
-}
+void prepareS16Pairs(KernelData* data) { fillRandomPlanes(data, 2, kFloatFrames); }
 
 void s16PairsOurs(const KernelData& data, int16_t* out) {
     pcmInterleaveS16Pairs(data.planes[0].data(), data.planes[1].data(), out, kFloatFrames);
