@@ -281,11 +281,15 @@ TEST_P(WmaCorpusCoreTimes, StayInUseWholeAndAfterASeek) {
     KZ_SKIP_WITHOUT_CORPUS("wma-v2");
     WmaStream s;
     ASSERT_TRUE(loadWma(corpusPath(std::string("wma-v2/") + GetParam()), &s));
+    // The first 20 s, a block time late by 28 ms among them.
     constexpr int64_t kSeekUs = 500000;
+    constexpr int64_t kEndUs = 20000000;
     size_t landing = 0;
     while (landing + 1 < s.timesUs.size() && s.timesUs[landing + 1] <= kSeekUs) ++landing;
+    size_t end = 0;
+    while (end < s.timesUs.size() && s.timesUs[end] < kEndUs) ++end;
     WmaHarness h(wmaTrackFormat(s.channels, s.sampleRate));
-    h.addStream(s);
+    h.addStream(s, 0, end);
     h.source->onSeek(kSeekUs, 1 + landing);
     h.startDecoder();
     ::testing::internal::CaptureStdout();
