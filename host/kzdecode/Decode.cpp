@@ -58,17 +58,21 @@ public:
         }
         return mFile.keep(error);
     }
-    // Completes the file of a decode that failed part way. An existing
-    // target stays as it was and the file goes beside it: the sentence
-    // that says where, or "" when it went where the target was asked.
-    std::string keepFailed() {
+    // Completes the file of a decode that failed part way with `failure`.
+    // An existing target stays as it was and the file goes beside it. What
+    // the message adds: where the file went, or why none was kept (unless
+    // the failure said so already); "" when it went where it was asked.
+    std::string keepFailed(const std::string& failure) {
         std::string error;
-        if (!mFile.replacesAFile()) return keep(&error) ? "" : "; " + error;
         std::string kept;
-        if (!mWriter.finish(&error) || !mFile.keepApart(&kept, &error)) {
+        const bool done = mFile.replacesAFile()
+                              ? mWriter.finish(&error) && mFile.keepApart(&kept, &error)
+                              : keep(&error);
+        if (!done) {
             mFile.discard();
-            return "; " + error;
+            return error == failure ? "" : "; " + error;
         }
+        if (kept.empty()) return "";
         return "; " + mFile.displayName() + " is left as it was and " + kept +
                " holds what was decoded";
     }
@@ -179,7 +183,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     int signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
     if (keep && verdict.exitStatus == kExitFailure) {
         // A failure part way never replaces an existing file.
-        result = failed(verdict.message + output.keepFailed());
+        result = failed(verdict.message + output.keepFailed(verdict.message));
     } else if (keep && !output.keep(&error)) {
         // The file that was to hold the audio is the news now. The last
         // writes go out as the file is completed: a reader that goes away
