@@ -40,19 +40,19 @@ bool InputStream::stopRequested() { return gStopRequested != nullptr && gStopReq
 std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {
     // A FIFO with no writer yet would block the open itself, deaf to a
     // stop; opened without waiting, its reads wait in awaitInput() instead.
-    // The flag is dropped at once: the descriptor is ours alone, and reads
-    // block only after a wait said there is something to read.
-    const int fd = strcmp(path, kStandardInput) == 0
-                       ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                       : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // The flag is dropped at once on a descriptor of our own, whose reads
+    // block only after a wait said there is something to read; standard
+    // input keeps the flags its owner gave it (reads that find nothing
+    // there wait again).
+    const bool standardInput = strcmp(path, kStandardInput) == 0;
+    const int fd = standardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = cannotOpen(path, errno);
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) && strcmp(path, kStandardInput) != 0) {
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    if (!standardInput && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
