@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,19 +21,38 @@ namespace {
 
 constexpr int kAvioBufferBytes = 32 * 1024;
 
+// How long a wait for streaming input goes before it asks again whether to
+// stop: a stop asked is honoured within this.
+constexpr int kStopPollMs = 50;
+
+bool (*gStopRequested)() = nullptr;
+
 std::string cannotOpen(const char* path, int err) {
     return std::string("cannot open ") + path + ": " + strerror(err);
 }
 
 }  // namespace
 
+void InputStream::setStopRequest(bool (*stopRequested)()) { gStopRequested = stopRequested; }
+
+bool InputStream::stopRequested() { return gStopRequested != nullptr && gStopRequested(); }
+
 std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {
-    const int fd = strcmp(path, kStandardInput) == 0 ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                                     : ::open(path, O_RDONLY | O_CLOEXEC);
+    // A FIFO with no writer yet would block the open itself, deaf to a
+    // stop; opened without waiting, its reads wait in awaitInput() instead.
+    // The flag is dropped at once on a descriptor of our own, whose reads
+    // block only after a wait said there is something to read; standard
+    // input keeps the flags its owner gave it (reads that find nothing
+    // there wait again).
+    const bool standardInput = strcmp(path, kStandardInput) == 0;
+    const int fd = standardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = cannotOpen(path, errno);
         return nullptr;
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (!standardInput && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
@@ -103,11 +123,24 @@ int InputStream::read(uint8_t* buffer, size_t size) {
     return got;
 }
 
+int InputStream::awaitInput() {
+    struct pollfd wanted = {mFd, POLLIN, 0};
+    for (;;) {
+        if (stopRequested()) return AVERROR_EXIT;
+        const int ready = poll(&wanted, 1, kStopPollMs);
+        // Bytes, the writer's end or an error: the read tells which.
+        if (ready > 0) return 0;
+        if (ready < 0 && errno != EINTR) return 0;
+    }
+}
+
 int InputStream::readOn(uint8_t* buffer, size_t size) {
     ssize_t got;
     do {
+        const int stopped = awaitInput();
+        if (stopped < 0) return stopped;
         got = ::read(mFd, buffer, size);
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && (errno == EINTR || errno == EAGAIN));
     if (got < 0) return AVERROR(errno);
     if (got == 0) return AVERROR_EOF;
     const size_t kept = mRecorded.size();

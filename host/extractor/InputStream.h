@@ -31,6 +31,15 @@ public:
     static std::unique_ptr<InputStream> open(const char* path, std::string* error);
     ~InputStream();
 
+    // What every wait for input that streams (a pipe, a FIFO with or
+    // without a writer yet, a terminal) asks, several times a second: once
+    // it returns true, the wait gives up and the read ends with AVERROR_EXIT,
+    // so that a decode blocked on a silent producer stops when asked.
+    // Process-wide, set once before any input opens; unset, waits go on.
+    static void setStopRequest(bool (*stopRequested)());
+    // The question itself: also libavformat's interrupt callback.
+    static bool stopRequested();
+
     AVIOContext* avio() { return mAvio; }
     bool seekable() const { return mSeekable; }
 
@@ -54,6 +63,9 @@ private:
     int64_t seek(int64_t offset, int whence);
     // Reads from the descriptor on, keeping what falls within the record.
     int readOn(uint8_t* buffer, size_t size);
+    // Waits until the descriptor has bytes or its end to give: 0, or
+    // AVERROR_EXIT when a stop was asked first.
+    int awaitInput();
 
     int mFd;
     bool mSeekable;

@@ -104,6 +104,9 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         return nullptr;
     }
     opened->pb = input->avio();
+    opened->interrupt_callback.callback = [](void*) {
+        return InputStream::stopRequested() ? 1 : 0;
+    };
     int err = avformat_open_input(&opened, path, nullptr, nullptr);
     if (err < 0) {
         *error = std::string("cannot read ") + path + ": " + avError(err);
@@ -331,7 +334,8 @@ status_t TrackExtractor::fill() {
             }
             mSkipUntilUs = kNoTime;
             mPackager->endOfStream(*this);
-            if (err != AVERROR_EOF) demuxerFailed(err);
+            // A stop that was asked ends the track without a failure of its own.
+            if (err != AVERROR_EOF && err != AVERROR_EXIT) demuxerFailed(err);
             continue;
         }
         if (mPacket->stream_index == mStreamIndex) {
