@@ -45,6 +45,13 @@ void boundDemuxerAllocations() {
     std::call_once(bounded, [] { av_max_alloc(kLargestDemuxerAllocation); });
 }
 
+// ADTS's demuxer says EIO when the input ends inside a frame header: the
+// file is cut short there, and the track ends as at its end. An error the
+// input itself gave stays an error.
+bool inputEndedInsidePacket(const AVIOContext& input, int err) {
+    return err == AVERROR(EIO) && input.eof_reached && input.error == 0;
+}
+
 struct FormatCloser {
     void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
 };
@@ -331,7 +338,9 @@ status_t TrackExtractor::fill() {
             }
             mSkipUntilUs = kNoTime;
             mPackager->endOfStream(*this);
-            if (err != AVERROR_EOF) demuxerFailed(err);
+            if (err != AVERROR_EOF && !inputEndedInsidePacket(*mFormatContext->pb, err)) {
+                demuxerFailed(err);
+            }
             continue;
         }
         if (mPacket->stream_index == mStreamIndex) {
