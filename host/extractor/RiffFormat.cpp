@@ -106,6 +106,19 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
     return false;
 }
 
+void endInputWithData(InputStream& input, const RiffFormat& format) {
+    if (format.dataSize == kUnknownDataSize || format.dataSize > UINT64_MAX - format.dataOffset) {
+        return;
+    }
+    input.endAt(format.dataOffset + format.dataSize);
+}
+
+void endInputWithData(InputStream& input) {
+    RiffFormat format;
+    std::string notWave;
+    if (readRiffFormat(input, &format, &notWave)) endInputWithData(input, format);
+}
+
 std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format) {
     std::array<uint8_t, kWavInfoRecordSize> record{};
     uint8_t* p = record.data();

@@ -46,6 +46,14 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format);
 // usable fmt or data chunk.
 bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error);
 
+// Ends what libavformat reads of `input` with the data chunk, when the
+// header states its size: bytes behind it (a tail of junk, an endless
+// stream) are then never scanned for more chunks. The header is read
+// through `input`: before libavformat opens it when it can seek, else once
+// libavformat has read the header.
+void endInputWithData(InputStream& input, const RiffFormat& format);
+void endInputWithData(InputStream& input);
+
 // The 20-byte little-endian record the WAV decoder takes: the 18-byte
 // WAVEFORMATEX header followed by samplesPerBlock.
 std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format);

@@ -12,6 +12,7 @@ extern "C" {
 #include <mutex>
 
 #include "LateIndex.h"
+#include "RiffFormat.h"
 #include "TrackChoice.h"
 #include "framework/Log.h"
 
@@ -104,6 +105,9 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     boundDemuxerAllocations();
     std::unique_ptr<InputStream> input = InputStream::open(path, error);
     if (!input) return nullptr;
+    // libavformat looks for more chunks behind a WAVE file's data chunk
+    // until the input ends; it reads no further than the data here.
+    endInputWithData(*input);
 
     AVFormatContext* opened = avformat_alloc_context();
     if (opened == nullptr) {
