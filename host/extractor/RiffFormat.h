@@ -47,11 +47,12 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format);
 bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error);
 
 // Ends what libavformat reads of `input` with the data chunk, when the
-// header states its size: bytes behind it (a tail of junk, an endless
-// stream) are then never scanned for more chunks. The header is read
-// through `input`: before libavformat opens it when it can seek, else once
-// libavformat has read the header.
+// header `format` states its size: bytes behind it (a tail of junk, an
+// endless stream) are then never scanned for more chunks.
 void endInputWithData(InputStream& input, const RiffFormat& format);
+// The same with the header read from `input`, before libavformat opens
+// it: only input that can seek has it then. Nothing for what is not a
+// WAVE file.
 void endInputWithData(InputStream& input);
 
 // The 20-byte little-endian record the WAV decoder takes: the 18-byte
