@@ -73,7 +73,7 @@ std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* er
 }
 
 InputStream::InputStream(int fd, bool seekable)
-    : mFd(fd), mSeekable(seekable), mPosition(0), mConsumed(0), mAvio(nullptr) {
+    : mFd(fd), mSeekable(seekable), mPosition(0), mConsumed(0), mEnd(INT64_MAX), mAvio(nullptr) {
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
     if (buffer == nullptr) return;
     mAvio =
@@ -103,6 +103,8 @@ int64_t InputStream::seekCallback(void* opaque, int64_t offset, int whence) {
 }
 
 int InputStream::read(uint8_t* buffer, size_t size) {
+    if (mPosition >= mEnd) return AVERROR_EOF;
+    size = static_cast<size_t>(std::min<uint64_t>(size, static_cast<uint64_t>(mEnd - mPosition)));
     if (mSeekable) {
         const ssize_t got = pread(mFd, buffer, size, mPosition);
         if (got < 0) return AVERROR(errno);
@@ -156,7 +158,7 @@ int64_t InputStream::seek(int64_t offset, int whence) {
     if (whence == AVSEEK_SIZE) {
         struct stat info;
         if (!mSeekable || fstat(mFd, &info) != 0) return AVERROR(ENOSYS);
-        return info.st_size;
+        return std::min<int64_t>(info.st_size, mEnd);
     }
     whence &= ~AVSEEK_FORCE;
     int64_t target = offset;
@@ -176,10 +178,12 @@ int64_t InputStream::seek(int64_t offset, int whence) {
         mPosition = target;
         return target;
     }
+    // Nothing past the end is read, however far the seek goes.
+    const int64_t reached = std::min(target, mEnd);
     uint8_t skipped[4096];
-    while (mConsumed < target) {
+    while (mConsumed < reached) {
         const size_t step = static_cast<size_t>(
-            std::min<int64_t>(target - mConsumed, static_cast<int64_t>(sizeof(skipped))));
+            std::min<int64_t>(reached - mConsumed, static_cast<int64_t>(sizeof(skipped))));
         const int got = readOn(skipped, step);
         if (got < 0) return got;
     }
@@ -191,6 +195,10 @@ bool InputStream::canReadFrom(uint64_t offset) const {
     const uint64_t consumed = static_cast<uint64_t>(mConsumed);
     return mSeekable || offset >= consumed ||
            (mRecorded.size() == consumed && offset <= mRecorded.size());
+}
+
+void InputStream::endAt(uint64_t end) {
+    mEnd = std::min<uint64_t>(static_cast<uint64_t>(mEnd), end);
 }
 
 size_t InputStream::readAt(uint64_t offset, uint8_t* out, size_t size) {

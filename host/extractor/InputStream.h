@@ -51,6 +51,9 @@ public:
     // that can seek; otherwise ahead of what was read, or within the kept
     // bytes while they are all that was read.
     bool canReadFrom(uint64_t offset) const;
+    // Ends what libavformat reads at `end`: from there on the input reads
+    // as ended, and its size is at most `end`. Never lengthens the input.
+    void endAt(uint64_t end);
 
 private:
     InputStream(int fd, bool seekable);
@@ -75,6 +78,8 @@ private:
     // the first of them.
     int64_t mConsumed;
     std::vector<uint8_t> mRecorded;
+    // Where libavformat's view of the input ends.
+    int64_t mEnd;
     AVIOContext* mAvio;
 };
 
