@@ -53,11 +53,15 @@ std::vector<Recipe> recipes() {
 }
 
 // What no encoder here writes: HE-AAC v2 in MP4 and in ADTS, and WMA Pro
-// through its run-time library. Used when the corpus is there.
+// through its run-time library (stereo, and 5.1 and 7.1 mixed to two
+// channels). Used when the corpus is there.
 const char* const kCorpusInputs[] = {
     "he-aac-v2/ct_decodercheck/File2.mp4",
     "he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac",
     "wma-pro/silence-2.wma",
+    "wma-pro/wma92-48k-pro.wma",
+    "wma-pro/bbb-wmapro10-44k-5.1-16bit.wma",
+    "wma-pro/bbb-wmapro10-48k-7.1-16bit.wma",
 };
 
 // The part of a success line after the summary: what the decoders logged

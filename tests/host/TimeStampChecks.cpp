@@ -119,6 +119,11 @@ void placeReference(const StreamUnderTest& stream, Timeline* t) {
     ASSERT_TRUE(probeTimeline(stream.path, {}, false, &host, &error)) << error;
     t->packetTimesUs = host.packetTimesUs;
     t->tickUs = host.tickUs;
+    if (stream.reference == Reference::kFfmpegUntimedFrames) {
+        ASSERT_FALSE(host.packetTimesUs.empty()) << "ffprobe gave no packet";
+        t->anchors = {{host.packetTimesUs.front(), 0}};
+        return;
+    }
     TrackTimeline decoded;
     ASSERT_TRUE(
         probeTimeline(stream.path, referenceInputArgs(stream.reference), true, &decoded, &error))
