@@ -28,17 +28,24 @@ CommandResult kzdecode(const std::vector<std::string>& args) {
 #endif
 }
 
-void expectWithinOneLsbOfFfmpeg(const std::string& input, const std::string& wav) {
+// The written stereo file holds ffmpeg's decode (shaped by ffmpegArgs) at
+// full length, every sample within maxLsb.
+void expectStereoLikeFfmpeg(const std::string& input, const std::string& wav,
+                            const std::vector<std::string>& ffmpegArgs, int rate, int maxLsb) {
     std::vector<int16_t> reference;
     std::string error;
-    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, {"-map", "0:a:0"})) << error;
+    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, ffmpegArgs)) << error;
     kztest::WavData decoded;
     ASSERT_TRUE(kztest::readWav16(wav, &decoded, &error)) << error;
     EXPECT_EQ(2, decoded.channels);
-    EXPECT_EQ(44100, decoded.sampleRate);
+    EXPECT_EQ(rate, decoded.sampleRate);
     const kztest::SampleComparison c = kztest::compareSamples(reference, decoded.samples);
     EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
-    EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
+    EXPECT_LE(c.maxAbsDiff, maxLsb) << kztest::describe(c);
+}
+
+void expectWithinOneLsbOfFfmpeg(const std::string& input, const std::string& wav) {
+    expectStereoLikeFfmpeg(input, wav, {"-map", "0:a:0"}, 44100, 1);
 }
 
 class WmaProKzdecodeTest : public ::testing::Test {
@@ -125,16 +132,7 @@ TEST_P(WmaProRealStreamTest, DecodesAsTheTwoChannelMixOfAnIndependentDecodeOrIsR
     }
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ(0u, run.err.find(stream.summary)) << run.err;
-    std::vector<int16_t> reference;
-    std::string error;
-    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, {"-ac", "2"})) << error;
-    kztest::WavData decoded;
-    ASSERT_TRUE(kztest::readWav16(output, &decoded, &error)) << error;
-    EXPECT_EQ(2, decoded.channels);
-    EXPECT_EQ(stream.rate, decoded.sampleRate);
-    const kztest::SampleComparison c = kztest::compareSamples(reference, decoded.samples);
-    EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
-    EXPECT_EQ(0u, c.differing) << kztest::describe(c);
+    expectStereoLikeFfmpeg(input, output, {"-ac", "2"}, stream.rate, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, WmaProRealStreamTest, testing::ValuesIn(kRealStreams),
