@@ -60,8 +60,10 @@ constexpr Judgement kBlocksStandAlone = {0, 0, 0, false, 0};
 constexpr Judgement kWma = {1, 1, 1, false, 128000};
 // The WMA Pro library is not told of a seek: the codec finds the landing
 // packet out of sequence and begins afresh at the first frame that starts in
-// it, as the same codec does in the reference at that packet.
-constexpr Judgement kWmaPro = {0, 0, 0, false, 0};
+// it, as the same codec does in the reference at that packet. Within 1 LSB:
+// built for another architecture, the platform's libraries may round the
+// codec's float output otherwise than the reference tools.
+constexpr Judgement kWmaPro = {1, 1, 0, false, 0};
 constexpr Judgement kAac = {2, 2, 1, false, 0};
 // AAC whose encoder substitutes noise for some bands: the decoder draws
 // that noise from a running random state, which a seek does not restore, so

@@ -132,7 +132,11 @@ TEST_P(WmaProRealStreamTest, DecodesAsTheTwoChannelMixOfAnIndependentDecodeOrIsR
     }
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_EQ(0u, run.err.find(stream.summary)) << run.err;
-    expectStereoLikeFfmpeg(input, output, {"-ac", "2"}, stream.rate, 0);
+    // On another architecture the platform's libavcodec and libswresample
+    // may round the codec's float output otherwise than the build machine's
+    // ffmpeg (aarch64's differ by 1 in about half the samples).
+    expectStereoLikeFfmpeg(input, output, {"-ac", "2"}, stream.rate,
+                           kztest::targetIsEmulated() ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, WmaProRealStreamTest, testing::ValuesIn(kRealStreams),
