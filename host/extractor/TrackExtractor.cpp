@@ -139,7 +139,9 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         return nullptr;
     }
 
+    const PresentationWindow presentation = presentationOf(*format, *stream, *input);
     sp<TrackExtractor> extractor = new TrackExtractor(std::move(input), format.release(), index);
+    extractor->mPresentation = presentation;
     extractor->mPackager = std::move(packager);
 
     MetaData* meta = extractor->mFormat.get();

@@ -1,0 +1,77 @@
+#include "PresentationCut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kzdecode {
+
+namespace {
+
+// The frames before a seek point a decoder must decode to hand out that
+// point's audio as a whole decode does: a WAV block stands alone; an AAC
+// frame needs the one before it for its overlap (and FAAD2 hands out
+// nothing for the first it decodes); WMA and WMA Pro frames overlap their
+// neighbours and the decoders drop their first output after a seek. Each
+// figure covers several of the codec's largest frames.
+struct PreRoll {
+    const char* decoder;
+    int64_t frames;  // at the track's rate
+};
+
+const PreRoll kPreRolls[] = {
+    {"WAV", 0},
+    {"AAC", 4 * 1024},
+    {"WMA", 4 * 2048},
+    {"WMAPRO", 4 * 4096},
+};
+
+int64_t preRollFrames(const std::string& decoder) {
+    for (const PreRoll& row : kPreRolls) {
+        if (decoder == row.decoder) return row.frames;
+    }
+    return 0;
+}
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+int64_t framesAtRate(int64_t frames, int32_t from, int32_t to) {
+    if (from == to || from <= 0 || frames == INT64_MIN || frames == INT64_MAX) return frames;
+    return floorDiv(frames * to + from / 2, from);
+}
+
+PresentationCut presentationCut(const CommandLine& line, const kzhost::PresentationWindow& window,
+                                const std::string& decoder) {
+    PresentationCut cut;
+    if (line.noTrim || window.rate <= 0) {
+        cut.seeks = line.seek;
+        cut.seekUs = llround(line.seekSeconds * 1e6);
+        return cut;
+    }
+    cut.trims = true;
+    cut.rate = window.rate;
+    cut.first = window.start + (line.seek ? llround(line.seekSeconds * window.rate) : 0);
+    if (window.length >= 0) cut.end = window.start + window.length;
+    // A seek that would land before the presentation's start is the whole
+    // decode's own beginning: no seek at all decodes exactly that.
+    const int64_t landing = cut.first - preRollFrames(decoder);
+    if (line.seek && landing > window.start && landing > 0) {
+        cut.seeks = true;
+        cut.seekUs = landing * 1000000 / window.rate;
+    }
+    return cut;
+}
+
+FrameSpan cutSpan(const PresentationCut& cut, int32_t rate, int64_t position, int64_t frames) {
+    if (!cut.trims) return {0, frames};
+    const int64_t first = framesAtRate(cut.first, cut.rate, rate);
+    const int64_t end = framesAtRate(cut.end, cut.rate, rate);
+    FrameSpan span;
+    span.skip = std::clamp(first - position, int64_t{0}, frames);
+    span.keep = end == INT64_MAX ? frames : std::clamp(end - position, span.skip, frames);
+    return span;
+}
+
+}  // namespace kzdecode
