@@ -113,9 +113,14 @@ int64_t DecodeRun::positionOf(int64_t timeUs, int64_t frames) {
     int64_t position = mNextPosition;
     if (timeUs != kzhost::kNoTime) {
         const int64_t stamped = llround(static_cast<double>(timeUs) * rate / 1e6);
-        // Stamps in microseconds round: one within a frame of where the
-        // previous buffer ended continues it.
-        if (mNextPosition == INT64_MIN || llabs(stamped - mNextPosition) > 1) position = stamped;
+        // Stamps round (to the microsecond, or to an ASF packet's
+        // millisecond): one within 2 ms of where the previous buffer ended
+        // continues it, so that the frames are counted rather than re-read
+        // from rounded times.
+        const int64_t slack = rate / 500 + 1;
+        if (mNextPosition == INT64_MIN || llabs(stamped - mNextPosition) > slack) {
+            position = stamped;
+        }
     }
     if (position == INT64_MIN) position = 0;
     mNextPosition = position + frames;

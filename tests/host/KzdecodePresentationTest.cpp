@@ -1,0 +1,227 @@
+// The written file is the presentation: frame n is the audio at T0 + n /
+// rate. Streams made here from a sweep whose frames are known: a whole
+// decode must line up with the source where the container records the
+// encoder's delay and hold exactly the presented frames; a seek to S must
+// write the whole decode from round(S x rate) on, and -t D exactly the
+// slice [S, S + D).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FileBytes.h"
+#include "MadeFiles.h"
+#include "Mp4Boxes.h"
+
+namespace {
+
+using kzhost_test::box;
+using kzhost_test::Bytes;
+using kzhost_test::joined;
+using kztest::WavData;
+
+// A sweep: no two stretches of it alike, so its lag is unambiguous.
+const char* const kSweep[] = {"synth", "1.2", "sine", "300-3000", "vol", "0.5"};
+
+std::vector<std::string> sweep(const std::string& out, int rate) {
+    std::vector<std::string> argv = {"sox", "-n", "-r", std::to_string(rate), "-c", "1",
+                                     "-b",  "16", out};
+    argv.insert(argv.end(), std::begin(kSweep), std::end(kSweep));
+    return argv;
+}
+
+// Channel 0 of interleaved samples.
+std::vector<int16_t> firstChannel(const WavData& wav) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; i < wav.samples.size(); i += static_cast<size_t>(wav.channels)) {
+        out.push_back(wav.samples[i]);
+    }
+    return out;
+}
+
+// The lag of `decoded` against `source` (positive: the decode is late), by
+// cross-correlation of a stretch of the source's middle.
+long lagOf(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded) {
+    const long span = 4096, reach = 2500, from = static_cast<long>(source.size()) / 2 - span / 2;
+    long best = 0;
+    double bestScore = -1e300;
+    for (long lag = -reach; lag <= reach; ++lag) {
+        if (from + lag < 0 || from + lag + span > static_cast<long>(decoded.size())) continue;
+        double score = 0;
+        for (long i = 0; i < span; ++i)
+            score += static_cast<double>(source[from + i]) * decoded[from + lag + i];
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// The largest difference between `part` (but its last `tail` frames) and
+// `whole` from frame `at` on (interleaved), or -1 when `part` does not fit
+// there.
+int maxDifferenceAt(const WavData& whole, size_t at, const WavData& part, size_t tail = 0) {
+    const size_t channels = static_cast<size_t>(whole.channels);
+    const size_t offset = at * channels;
+    if (part.channels != whole.channels || offset + part.samples.size() > whole.samples.size()) {
+        return -1;
+    }
+    int worst = 0;
+    const size_t compared = part.samples.size() - std::min(part.samples.size(), tail * channels);
+    for (size_t i = 0; i < compared; ++i) {
+        worst = std::max(worst, std::abs(part.samples[i] - whole.samples[offset + i]));
+    }
+    return worst;
+}
+
+// An iTunSMPB tag in an iTunes metadata list: priming, padding and length.
+Bytes iTunSmpbUdta(unsigned priming, unsigned padding, unsigned long long length) {
+    char text[120];
+    snprintf(text, sizeof(text), " 00000000 %08X %08X %016llX 00000000 00000000", priming, padding,
+             length);
+    const Bytes value(text, text + strlen(text));
+    const Bytes hdlr = box(
+        "hdlr", joined({Bytes(8, 0), Bytes{'m', 'd', 'i', 'r', 'a', 'p', 'p', 'l'}, Bytes(9, 0)}));
+    const Bytes mean =
+        box("mean", joined({Bytes(4, 0), Bytes{'c', 'o', 'm', '.', 'a', 'p', 'p', 'l', 'e', '.',
+                                               'i', 'T', 'u', 'n', 'e', 's'}}));
+    const Bytes name =
+        box("name", joined({Bytes(4, 0), Bytes{'i', 'T', 'u', 'n', 'S', 'M', 'P', 'B'}}));
+    const Bytes data = box("data", joined({Bytes{0, 0, 0, 1, 0, 0, 0, 0}, value}));
+    const Bytes ilst = box("ilst", box("----", joined({mean, name, data})));
+    return box("udta", box("meta", joined({Bytes(4, 0), hdlr, ilst})));
+}
+
+struct Row {
+    const char* name;
+    int rate;
+    // Makes IN (the source sweep) into OUT.
+    std::vector<std::string> encode;
+    const char* extension;
+    // The container records the encoder's delay and the length: the whole
+    // decode is the source's length at lag 0.
+    bool recorded;
+    int seekTolerance;  // LSB, after a seek against the whole decode
+    // The frames at the end a seeked AAC decode hands out differently from
+    // the whole decode (its last two frames), left out of the comparison.
+    size_t tail;
+    // Frames a seek may land off the whole decode's count.
+    int positionSlack;
+};
+
+const Row kRows[] = {
+    {"pcm", 8000, {"sox", "IN", "OUT"}, "wav", true, 0, 0, 0},
+    {"ima_sox_256", 8000, {"sox", "IN", "-e", "ima-adpcm", "OUT"}, "wav", true, 0, 0, 0},
+    {"ms_sox", 22050, {"sox", "IN", "-e", "ms-adpcm", "OUT"}, "wav", true, 0, 0, 0},
+    {"ima_ffmpeg_1024",
+     8000,
+     {"ffmpeg", "-i", "IN", "-c:a", "adpcm_ima_wav", "OUT"},
+     "wav",
+     false,
+     0,
+     0,
+     0},
+    {"ms_ffmpeg_512",
+     22050,
+     {"ffmpeg", "-i", "IN", "-c:a", "adpcm_ms", "-block_size", "512", "OUT"},
+     "wav",
+     false,
+     0,
+     0,
+     0},
+    {"aac_lc_m4a", 44100, {"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"}, "m4a", true, 4, 2048, 0},
+    {"aac_main_m4a",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "OUT"},
+     "m4a",
+     true,
+     4,
+     2048,
+     0},
+    {"aac_itunsmpb",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-use_editlist", "0", "OUT"},
+     "m4a",
+     true,
+     4,
+     2048,
+     0},
+    {"aac_adts", 44100, {"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"}, "aac", false, 4, 2048, 0},
+};
+
+class Presentation : public testing::TestWithParam<Row> {};
+
+std::vector<std::string> withPaths(std::vector<std::string> argv, const std::string& in,
+                                   const std::string& out) {
+    for (std::string& arg : argv) {
+        if (arg == "IN") arg = in;
+        if (arg == "OUT") arg = out;
+    }
+    if (argv[0] == "ffmpeg") argv.insert(argv.begin() + 1, {"-nostdin", "-v", "error", "-y"});
+    return argv;
+}
+
+TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    KZ_SKIP_WITHOUT_TOOL("sox");
+    const Row& row = GetParam();
+    kztest::TempDir dir;
+    const std::string source = dir.file("source.wav");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(sweep(source, row.rate), &error)) << error;
+    std::string input = dir.file(std::string("in.") + row.extension);
+    ASSERT_TRUE(kztest::makeFixture(withPaths(row.encode, source, input), &error)) << error;
+    const long sourceFrames = std::lround(1.2 * row.rate);
+    if (std::string(row.name) == "aac_itunsmpb") {
+        // ffmpeg's own priming and the source's length, as iTunes records them.
+        const Bytes tagged = kzhost_test::replaceBox(
+            kzhost_test::fileBytes(input), {"moov", "udta"},
+            iTunSmpbUdta(1024, 0, static_cast<unsigned long long>(sourceFrames)));
+        ASSERT_FALSE(tagged.empty());
+        input = dir.file("tagged.m4a");
+        kzhost_test::writeBytes(input, tagged);
+    }
+    WavData reference;
+    ASSERT_TRUE(kztest::readWav16(source, &reference, &error)) << error;
+
+    const WavData whole = kzdecode_test::decodeToWav(dir, "whole", {input});
+    ASSERT_GT(whole.channels, 0);
+    const long frames = static_cast<long>(whole.samples.size()) / whole.channels;
+    if (row.recorded) {
+        EXPECT_EQ(sourceFrames, frames);
+        EXPECT_EQ(0, lagOf(reference.samples, firstChannel(whole)));
+    }
+
+    for (const double seek : {0.3137, 0.7071}) {
+        const std::string at = std::to_string(seek);
+        const size_t first = static_cast<size_t>(std::llround(seek * whole.sampleRate));
+        const WavData seeked = kzdecode_test::decodeToWav(dir, "seek", {input, "--seek", at});
+        EXPECT_NEAR(frames - static_cast<long>(first),
+                    static_cast<long>(seeked.samples.size()) / whole.channels, row.positionSlack)
+            << "--seek " << at;
+        int difference = -1;
+        for (int off = -row.positionSlack; off <= row.positionSlack; ++off) {
+            const int at = maxDifferenceAt(whole, first + off, seeked, row.tail);
+            if (at >= 0 && (difference < 0 || at < difference)) difference = at;
+        }
+        EXPECT_TRUE(difference >= 0 && difference <= row.seekTolerance)
+            << "--seek " << at << ": " << difference;
+
+        const WavData cut =
+            kzdecode_test::decodeToWav(dir, "cut", {input, "--seek", at, "-t", "0.2113"});
+        EXPECT_EQ(std::lround(0.2113 * whole.sampleRate),
+                  static_cast<long>(cut.samples.size()) / whole.channels)
+            << "--seek " << at << " -t 0.2113";
+        EXPECT_EQ(0, maxDifferenceAt(seeked, 0, cut)) << "--seek " << at << " -t 0.2113";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeStreams, Presentation, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
