@@ -62,18 +62,16 @@ long lagOf(const std::vector<int16_t>& source, const std::vector<int16_t>& decod
     return best;
 }
 
-// The largest difference between `part` (but its last `tail` frames) and
-// `whole` from frame `at` on (interleaved), or -1 when `part` does not fit
-// there.
-int maxDifferenceAt(const WavData& whole, size_t at, const WavData& part, size_t tail = 0) {
+// The largest difference between `part` and `whole` from frame `at` on
+// (interleaved), or -1 when `part` does not fit there.
+int maxDifferenceAt(const WavData& whole, size_t at, const WavData& part) {
     const size_t channels = static_cast<size_t>(whole.channels);
     const size_t offset = at * channels;
     if (part.channels != whole.channels || offset + part.samples.size() > whole.samples.size()) {
         return -1;
     }
     int worst = 0;
-    const size_t compared = part.samples.size() - std::min(part.samples.size(), tail * channels);
-    for (size_t i = 0; i < compared; ++i) {
+    for (size_t i = 0; i < part.samples.size(); ++i) {
         worst = std::max(worst, std::abs(part.samples[i] - whole.samples[offset + i]));
     }
     return worst;
@@ -104,26 +102,27 @@ struct Row {
     std::vector<std::string> encode;
     const char* extension;
     // The container records the encoder's delay and the length: the whole
-    // decode is the source's length at lag 0.
+    // decode is the source's length at lag 0, and starts at the
+    // presentation's 0. Elsewhere the whole decode starts at the decoder's
+    // first audio, whose stamp places it.
     bool recorded;
     int seekTolerance;  // LSB, after a seek against the whole decode
-    // The frames at the end a seeked AAC decode hands out differently from
-    // the whole decode (its last two frames), left out of the comparison.
-    size_t tail;
-    // Frames a seek may land off the whole decode's count.
-    int positionSlack;
+    // How far the decoder's stamps may place a buffer off its frame: ASF
+    // times are whole milliseconds.
+    int stampSlack;
 };
 
+// ffmpeg's AAC encoder substitutes noise for some bands unless told not
+// to; that noise comes from a random state no seek can restore.
 const Row kRows[] = {
-    {"pcm", 8000, {"sox", "IN", "OUT"}, "wav", true, 0, 0, 0},
-    {"ima_sox_256", 8000, {"sox", "IN", "-e", "ima-adpcm", "OUT"}, "wav", true, 0, 0, 0},
-    {"ms_sox", 22050, {"sox", "IN", "-e", "ms-adpcm", "OUT"}, "wav", true, 0, 0, 0},
+    {"pcm", 8000, {"sox", "IN", "OUT"}, "wav", true, 0, 0},
+    {"ima_sox_256", 8000, {"sox", "IN", "-e", "ima-adpcm", "OUT"}, "wav", true, 0, 0},
+    {"ms_sox", 22050, {"sox", "IN", "-e", "ms-adpcm", "OUT"}, "wav", true, 0, 0},
     {"ima_ffmpeg_1024",
      8000,
      {"ffmpeg", "-i", "IN", "-c:a", "adpcm_ima_wav", "OUT"},
      "wav",
      false,
-     0,
      0,
      0},
     {"ms_ffmpeg_512",
@@ -132,27 +131,50 @@ const Row kRows[] = {
      "wav",
      false,
      0,
-     0,
      0},
-    {"aac_lc_m4a", 44100, {"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"}, "m4a", true, 4, 2048, 0},
-    {"aac_main_m4a",
+    {"aac_lc_m4a",
      44100,
-     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "OUT"},
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-aac_pns", "0", "OUT"},
      "m4a",
      true,
-     4,
-     2048,
+     0,
+     0},
+    // FAAD2; its predictors restart after a seek, and differ by a few LSB
+    // for a while (9 at most here).
+    {"aac_main_m4a",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
+     "m4a",
+     true,
+     16,
      0},
     {"aac_itunsmpb",
      44100,
-     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-use_editlist", "0", "OUT"},
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-aac_pns", "0", "-use_editlist", "0", "OUT"},
      "m4a",
      true,
-     4,
-     2048,
+     0,
      0},
-    {"aac_adts", 44100, {"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"}, "aac", false, 4, 2048, 0},
+    {"aac_adts",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-aac_pns", "0", "OUT"},
+     "aac",
+     false,
+     0,
+     0},
+    {"wma_v1", 44100, {"ffmpeg", "-i", "IN", "-c:a", "wmav1", "OUT"}, "wma", false, 2, 45},
+    {"wma_v2", 22050, {"ffmpeg", "-i", "IN", "-c:a", "wmav2", "OUT"}, "wma", false, 2, 23},
 };
+
+// The timeline frame of the decoder's first audio, by its stamp.
+long firstAudioFrame(const std::string& input, int rate) {
+    const kztest::CommandResult run = kztest::runKzdecode({input, "--trace", "-q"});
+    for (const kztest::TraceLine& line : kztest::parseTrace(run.out)) {
+        if (line.status == 0 && line.bytes > 0) return std::lround(line.timeUs * 1e-6 * rate);
+    }
+    ADD_FAILURE() << input << " gave no audio: " << run.err;
+    return 0;
+}
 
 class Presentation : public testing::TestWithParam<Row> {};
 
@@ -196,18 +218,19 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
         EXPECT_EQ(sourceFrames, frames);
         EXPECT_EQ(0, lagOf(reference.samples, firstChannel(whole)));
     }
+    const long wholeStart = row.recorded ? 0 : firstAudioFrame(input, whole.sampleRate);
 
     for (const double seek : {0.3137, 0.7071}) {
         const std::string at = std::to_string(seek);
-        const size_t first = static_cast<size_t>(std::llround(seek * whole.sampleRate));
+        const long first = std::lround(seek * whole.sampleRate) - wholeStart;
         const WavData seeked = kzdecode_test::decodeToWav(dir, "seek", {input, "--seek", at});
-        EXPECT_NEAR(frames - static_cast<long>(first),
-                    static_cast<long>(seeked.samples.size()) / whole.channels, row.positionSlack)
+        EXPECT_NEAR(frames - first, static_cast<long>(seeked.samples.size()) / whole.channels,
+                    row.stampSlack)
             << "--seek " << at;
         int difference = -1;
-        for (int off = -row.positionSlack; off <= row.positionSlack; ++off) {
-            const int at = maxDifferenceAt(whole, first + off, seeked, row.tail);
-            if (at >= 0 && (difference < 0 || at < difference)) difference = at;
+        for (long off = -row.stampSlack; off <= row.stampSlack; ++off) {
+            const int there = maxDifferenceAt(whole, static_cast<size_t>(first + off), seeked);
+            if (there >= 0 && (difference < 0 || there < difference)) difference = there;
         }
         EXPECT_TRUE(difference >= 0 && difference <= row.seekTolerance)
             << "--seek " << at << ": " << difference;
