@@ -139,10 +139,12 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     const PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
     if (!output.open(line.output, settings, &error)) return failed(error);
-    const RunOutcome outcome = DecodeRun(line, decoder.source, output.writer(),
-                                         presentationCut(line, track->presentation(), decoder.name),
-                                         durationUs, track->durationEstimated())
-                                   .run();
+    const RunOutcome outcome =
+        DecodeRun(line, decoder.source, output.writer(),
+                  presentationCut(line, track->presentation(), decoder.name,
+                                  before.hasAacConfig ? before.aac.objectType : 0),
+                  durationUs, track->durationEstimated())
+            .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
     const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,

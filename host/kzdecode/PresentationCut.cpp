@@ -11,24 +11,28 @@ namespace {
 // The frames before a seek point a decoder must decode to hand out that
 // point's audio as a whole decode does: a WAV block stands alone; an AAC
 // frame needs the one before it for its overlap (and FAAD2 hands out
-// nothing for the first it decodes); WMA and WMA Pro frames overlap their
-// neighbours and the decoders drop their first output after a seek. Each
-// figure covers several of the codec's largest frames.
+// nothing for the first it decodes); AAC Main's predictors need a whole
+// cycle of the 30 reset groups its encoder restarts them by; WMA and WMA
+// Pro frames overlap their neighbours and the decoders drop their first
+// output after a seek. Each figure covers several of the codec's largest
+// frames. The first row that fits decides.
 struct PreRoll {
     const char* decoder;
-    int64_t frames;  // at the track's rate
+    int aacObjectType;  // 0: any
+    int64_t frames;     // at the track's rate
 };
 
 const PreRoll kPreRolls[] = {
-    {"WAV", 0},
-    {"AAC", 4 * 1024},
-    {"WMA", 4 * 2048},
-    {"WMAPRO", 4 * 4096},
+    {"WAV", 0, 0},        {"AAC", 1, 32 * 1024},   {"AAC", 0, 4 * 1024},
+    {"WMA", 0, 4 * 2048}, {"WMAPRO", 0, 4 * 4096},
 };
 
-int64_t preRollFrames(const std::string& decoder) {
+int64_t preRollFrames(const std::string& decoder, int aacObjectType) {
     for (const PreRoll& row : kPreRolls) {
-        if (decoder == row.decoder) return row.frames;
+        if (decoder == row.decoder &&
+            (row.aacObjectType == 0 || row.aacObjectType == aacObjectType)) {
+            return row.frames;
+        }
     }
     return 0;
 }
@@ -43,7 +47,7 @@ int64_t framesAtRate(int64_t frames, int32_t from, int32_t to) {
 }
 
 PresentationCut presentationCut(const CommandLine& line, const kzhost::PresentationWindow& window,
-                                const std::string& decoder) {
+                                const std::string& decoder, int aacObjectType) {
     PresentationCut cut;
     if (line.noTrim || window.rate <= 0) {
         cut.seeks = line.seek;
@@ -56,7 +60,7 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
     if (window.length >= 0) cut.end = window.start + window.length;
     // A seek that would land before the presentation's start is the whole
     // decode's own beginning: no seek at all decodes exactly that.
-    const int64_t landing = cut.first - preRollFrames(decoder);
+    const int64_t landing = cut.first - preRollFrames(decoder, aacObjectType);
     if (line.seek && landing > window.start && landing > 0) {
         cut.seeks = true;
         cut.seekUs = landing * 1000000 / window.rate;

@@ -20,11 +20,11 @@ struct PresentationCut {
     int64_t seekUs = 0;
 };
 
-// The cut for `decoder`'s decode of a track presented as `window`: the
-// window from --seek on (or all of it), or, under --no-trim, everything
-// from the seek's landing.
+// The cut for `decoder`'s decode of a track presented as `window` (an AAC
+// track's object type, or 0): the window from --seek on (or all of it),
+// or, under --no-trim, everything from the seek's landing.
 PresentationCut presentationCut(const CommandLine& line, const kzhost::PresentationWindow& window,
-                                const std::string& decoder);
+                                const std::string& decoder, int aacObjectType);
 
 // `frames` counted at `from` Hz, counted at `to` Hz (to the nearest).
 int64_t framesAtRate(int64_t frames, int32_t from, int32_t to);

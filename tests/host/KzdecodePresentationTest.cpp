@@ -25,7 +25,7 @@ using kzhost_test::joined;
 using kztest::WavData;
 
 // A sweep: no two stretches of it alike, so its lag is unambiguous.
-const char* const kSweep[] = {"synth", "1.2", "sine", "300-3000", "vol", "0.5"};
+const char* const kSweep[] = {"synth", "2", "sine", "300-3000", "vol", "0.5"};
 
 std::vector<std::string> sweep(const std::string& out, int rate) {
     std::vector<std::string> argv = {"sox", "-n", "-r", std::to_string(rate), "-c", "1",
@@ -139,14 +139,14 @@ const Row kRows[] = {
      true,
      0,
      0},
-    // FAAD2; its predictors restart after a seek, and differ by a few LSB
-    // for a while (9 at most here).
+    // FAAD2. AAC Main's predictors restart over 30 frames, which a seek
+    // decodes first; the decode after it is a few LSB off.
     {"aac_main_m4a",
      44100,
      {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
      "m4a",
      true,
-     16,
+     4,
      0},
     {"aac_itunsmpb",
      44100,
@@ -198,7 +198,7 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
     ASSERT_TRUE(kztest::makeFixture(sweep(source, row.rate), &error)) << error;
     std::string input = dir.file(std::string("in.") + row.extension);
     ASSERT_TRUE(kztest::makeFixture(withPaths(row.encode, source, input), &error)) << error;
-    const long sourceFrames = std::lround(1.2 * row.rate);
+    const long sourceFrames = std::lround(2.0 * row.rate);
     if (std::string(row.name) == "aac_itunsmpb") {
         // ffmpeg's own priming and the source's length, as iTunes records them.
         const Bytes tagged = kzhost_test::replaceBox(
@@ -220,7 +220,7 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
     }
     const long wholeStart = row.recorded ? 0 : firstAudioFrame(input, whole.sampleRate);
 
-    for (const double seek : {0.3137, 0.7071}) {
+    for (const double seek : {0.3137, 1.3137}) {
         const std::string at = std::to_string(seek);
         const long first = std::lround(seek * whole.sampleRate) - wholeStart;
         const WavData seeked = kzdecode_test::decodeToWav(dir, "seek", {input, "--seek", at});
