@@ -235,12 +235,16 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
         EXPECT_TRUE(difference >= 0 && difference <= row.seekTolerance)
             << "--seek " << at << ": " << difference;
 
-        const WavData cut =
-            kzdecode_test::decodeToWav(dir, "cut", {input, "--seek", at, "-t", "0.2113"});
-        EXPECT_EQ(std::lround(0.2113 * whole.sampleRate),
-                  static_cast<long>(cut.samples.size()) / whole.channels)
-            << "--seek " << at << " -t 0.2113";
-        EXPECT_EQ(0, maxDifferenceAt(seeked, 0, cut)) << "--seek " << at << " -t 0.2113";
+        // A cut shorter than the distance from where the track lands to
+        // the point must still start at the point.
+        for (const char* const length : {"0.2113", "0.01"}) {
+            const WavData cut =
+                kzdecode_test::decodeToWav(dir, "cut", {input, "--seek", at, "-t", length});
+            EXPECT_EQ(std::lround(std::stod(length) * whole.sampleRate),
+                      static_cast<long>(cut.samples.size()) / whole.channels)
+                << "--seek " << at << " -t " << length;
+            EXPECT_EQ(0, maxDifferenceAt(seeked, 0, cut)) << "--seek " << at << " -t " << length;
+        }
     }
 }
 
