@@ -91,6 +91,7 @@ struct EditList {
     uint32_t movieTimescale = 0;
     uint32_t mediaTimescale = 0;
     int64_t mediaStart = -1;
+    uint64_t mediaDuration = 0;  // in the movie's timescale
     int mediaEdits = 0;
 };
 
@@ -108,7 +109,10 @@ bool readEditList(InputStream& input, const Box& elst, EditList* edits) {
         const int64_t mediaTime =
             wide ? static_cast<int64_t>(be64(entry + 8)) : static_cast<int32_t>(be32(entry + 4));
         if (mediaTime < 0) continue;  // an empty edit
-        if (edits->mediaEdits++ == 0) edits->mediaStart = mediaTime;
+        if (edits->mediaEdits++ == 0) {
+            edits->mediaStart = mediaTime;
+            edits->mediaDuration = wide ? be64(entry) : be32(entry);
+        }
     }
     return edits->mediaEdits > 0;
 }
@@ -163,23 +167,38 @@ bool indexSpan(AVStream& stream, int32_t rate, int64_t* first, int64_t* end) {
     return *end > *first;
 }
 
-// libavformat has already applied the edit list to the packet times: the
-// presentation starts at the stream's start time and lasts its duration,
-// whatever the number of edits.
+// libavformat has shifted the packet times by the edit list (an empty
+// first edit's length later, the first media edit's start earlier): the
+// presentation starts at the stream's start time and lasts the first media
+// edit's duration. Later media edits, which would splice in other parts of
+// the media, are not followed: libavformat plays the media on from the
+// first.
 bool editListWindow(AVStream& stream, InputStream& input, PresentationWindow* window) {
     EditList edits;
-    if (!findEditList(input, stream.id, &edits) || edits.mediaTimescale == 0) return false;
-    if (stream.start_time == AV_NOPTS_VALUE || stream.duration == AV_NOPTS_VALUE ||
-        stream.duration <= 0) {
+    if (!findEditList(input, stream.id, &edits) || edits.mediaTimescale == 0 ||
+        edits.movieTimescale == 0 || stream.start_time == AV_NOPTS_VALUE) {
         return false;
     }
     const AVRational frames = {1, window->rate};
     window->source = Source::kEditList;
     window->start = av_rescale_q(stream.start_time, stream.time_base, frames);
-    window->length = av_rescale_q(stream.duration, stream.time_base, frames);
+    // A segment of no duration runs to the end of the media.
+    if (edits.mediaDuration > 0 &&
+        edits.mediaDuration <= static_cast<uint64_t>(INT64_MAX / window->rate)) {
+        window->length = av_rescale(static_cast<int64_t>(edits.mediaDuration), window->rate,
+                                    edits.movieTimescale);
+    }
     window->priming = av_rescale(edits.mediaStart, window->rate, edits.mediaTimescale);
+    // Nor does it outlast the media, whose samples' durations say where the
+    // media ends (a segment in the movie's coarser timescale may round past
+    // it).
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        const int64_t rest =
+            av_rescale_q(stream.duration, stream.time_base, frames) - window->priming;
+        if (rest > 0 && (window->length < 0 || window->length > rest)) window->length = rest;
+    }
     int64_t first, end;
-    if (indexSpan(stream, window->rate, &first, &end) && edits.mediaEdits == 1) {
+    if (window->length >= 0 && indexSpan(stream, window->rate, &first, &end)) {
         const int64_t padding = end - window->start - window->length;
         window->padding = padding >= 0 ? padding : -1;
     }

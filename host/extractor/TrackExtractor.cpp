@@ -104,7 +104,14 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         return nullptr;
     }
     opened->pb = input->avio();
-    int err = avformat_open_input(&opened, path, nullptr, nullptr);
+    // An MP4's edit list only shifts the times: libavformat would otherwise
+    // drop the packets outside it, and with them the one an HE-AAC decoder
+    // needs to hand out the presentation's last frames past its SBR delay.
+    // kzdecode cuts the decoded audio to the window itself.
+    AVDictionary* demuxerOptions = nullptr;
+    av_dict_set(&demuxerOptions, "advanced_editlist", "0", 0);
+    int err = avformat_open_input(&opened, path, nullptr, &demuxerOptions);
+    av_dict_free(&demuxerOptions);
     if (err < 0) {
         *error = std::string("cannot read ") + path + ": " + avError(err);
         return nullptr;

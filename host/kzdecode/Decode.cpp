@@ -141,9 +141,8 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     if (!output.open(line.output, settings, &error)) return failed(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(),
-                  presentationCut(line, track->presentation(), decoder.name,
-                                  before.hasAacConfig ? before.aac.objectType : 0),
-                  durationUs, track->durationEstimated())
+                  presentationCut(line, track->presentation(), decoder.name, before), durationUs,
+                  track->durationEstimated())
             .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());

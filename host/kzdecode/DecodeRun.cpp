@@ -135,15 +135,12 @@ bool DecodeRun::take(MediaBuffer* buffer) {
     const OutputFormat& format = mOutcome.format;
     const bool known = format.channels > 0 && format.sampleRate > 0;
     const size_t frameBytes = known ? 2 * static_cast<size_t>(format.channels) : 1;
-    FrameSpan span = {0, static_cast<int64_t>(handed / frameBytes)};
+    FrameSpan span = {0, static_cast<int64_t>(handed / frameBytes), false};
     if (known) {
         const int64_t position = positionOf(timed ? timeUs : kzhost::kNoTime, span.keep);
         span = cutSpan(mCut, format.sampleRate, position, span.keep);
         // Past the presentation's end nothing more is written.
-        if (mCut.trims &&
-            position + span.keep >= framesAtRate(mCut.end, mCut.rate, format.sampleRate)) {
-            mLimitReached = true;
-        }
+        if (span.last) mLimitReached = true;
     }
     const size_t offset = known ? static_cast<size_t>(span.skip) * frameBytes : 0;
     const size_t bytes =

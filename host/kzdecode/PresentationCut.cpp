@@ -47,7 +47,7 @@ int64_t framesAtRate(int64_t frames, int32_t from, int32_t to) {
 }
 
 PresentationCut presentationCut(const CommandLine& line, const kzhost::PresentationWindow& window,
-                                const std::string& decoder, int aacObjectType) {
+                                const std::string& decoder, const TrackFacts& facts) {
     PresentationCut cut;
     if (line.noTrim || window.rate <= 0) {
         cut.seeks = line.seek;
@@ -60,21 +60,31 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
     if (window.length >= 0) cut.end = window.start + window.length;
     // A seek that would land before the presentation's start is the whole
     // decode's own beginning: no seek at all decodes exactly that.
+    const int aacObjectType = facts.hasAacConfig ? facts.aac.objectType : 0;
     const int64_t landing = cut.first - preRollFrames(decoder, aacObjectType);
     if (line.seek && landing > window.start && landing > 0) {
         cut.seeks = true;
         cut.seekUs = landing * 1000000 / window.rate;
     }
+    // An edit list or iTunSMPB tag counts the encoder's priming on the
+    // presentation's timeline, as a decoder that hides its own delay
+    // would hand it out; the AAC decoders here hand the SBR delay out too.
+    if (window.source != kzhost::PresentationWindow::Source::kNone && facts.hasAacConfig) {
+        cut.sbrCoreRate = facts.aac.sampleRate;
+    }
     return cut;
 }
 
 FrameSpan cutSpan(const PresentationCut& cut, int32_t rate, int64_t position, int64_t frames) {
-    if (!cut.trims) return {0, frames};
-    const int64_t first = framesAtRate(cut.first, cut.rate, rate);
-    const int64_t end = framesAtRate(cut.end, cut.rate, rate);
+    if (!cut.trims) return {0, frames, false};
+    const int64_t delay = cut.sbrCoreRate > 0 && rate == 2 * cut.sbrCoreRate ? kSbrDelayFrames : 0;
+    const int64_t first = framesAtRate(cut.first, cut.rate, rate) + delay;
+    const int64_t end =
+        cut.end == INT64_MAX ? INT64_MAX : framesAtRate(cut.end, cut.rate, rate) + delay;
     FrameSpan span;
     span.skip = std::clamp(first - position, int64_t{0}, frames);
     span.keep = end == INT64_MAX ? frames : std::clamp(end - position, span.skip, frames);
+    span.last = end != INT64_MAX && position + frames >= end;
     return span;
 }
 

@@ -251,4 +251,80 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
 INSTANTIATE_TEST_SUITE_P(MadeStreams, Presentation, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
 
+// The corpus's MP4 files from other encoders: lena.m4a's edit list
+// presents 12.271 s from 1024 frames of priming; File2.mp4 (HE-AAC v2, no
+// edit list) is the whole decoded track. Seeks land on the frame; an
+// encoder's noise bands (lena) and HE-AAC's SBR and PS state differ for a
+// while after any seek, so only lena's audio is held against the whole.
+TEST(PresentationCorpus, EditListAndHeAacWholeAndSeeked) {
+    KZ_SKIP_WITHOUT_CORPUS("aac-lc");
+    KZ_SKIP_WITHOUT_CORPUS("he-aac-v2");
+    kztest::TempDir dir;
+    const struct {
+        const char* file;
+        long frames;
+        int seekTolerance;  // -1: the position alone
+    } files[] = {
+        {"aac-lc/lena.m4a", 541151, 32},
+        {"he-aac-v2/ct_decodercheck/File2.mp4", 346112, -1},
+    };
+    for (const auto& file : files) {
+        const std::string input = kztest::corpusPath(file.file);
+        const WavData whole = kzdecode_test::decodeToWav(dir, "whole", {input});
+        ASSERT_GT(whole.channels, 0) << file.file;
+        EXPECT_EQ(file.frames, static_cast<long>(whole.samples.size()) / whole.channels)
+            << file.file;
+        const WavData seeked = kzdecode_test::decodeToWav(dir, "seek", {input, "--seek", "5.4321"});
+        const long first = std::lround(5.4321 * whole.sampleRate);
+        EXPECT_EQ(file.frames - first, static_cast<long>(seeked.samples.size()) / whole.channels)
+            << file.file;
+        if (file.seekTolerance >= 0) {
+            const int difference = maxDifferenceAt(whole, static_cast<size_t>(first), seeked);
+            EXPECT_TRUE(difference >= 0 && difference <= file.seekTolerance)
+                << file.file << ": " << difference;
+        }
+    }
+}
+
+// An HE-AAC track with an edit list: the decoders hand out the SBR
+// decoder's own delay, as the standard's reference decoder does (their
+// output of File2.mp4 is the decoder check's reference output, sample for
+// sample), while the record counts the priming without it. The written
+// audio starts the priming plus that delay into what the decoder hands out.
+TEST(PresentationCorpus, AnHeAacEditListSkipsTheSbrDelayToo) {
+    KZ_SKIP_WITHOUT_CORPUS("he-aac-v2");
+    kztest::TempDir dir;
+    const std::string original = kztest::corpusPath("he-aac-v2/ct_decodercheck/File2.mp4");
+    // 1000 frames of priming at the track's 22050 Hz, 7 s presented at the
+    // movie's 600 Hz.
+    const Bytes elst =
+        box("elst", joined({Bytes(4, 0), kzhost_test::be32(1), kzhost_test::be32(4200),
+                            kzhost_test::be32(1000), kzhost_test::be32(0x10000)}));
+    const Bytes file = kzhost_test::fileBytes(original);
+    std::vector<size_t> parents;
+    const size_t tkhd = kzhost_test::boxAt(file, {"moov", "trak", "tkhd"}, &parents);
+    ASSERT_NE(tkhd, std::string::npos);
+    Bytes edited =
+        kzhost_test::replaceBox(file, {"moov", "trak", "tkhd"},
+                                joined({kzhost_test::boxBytes(file, tkhd), box("edts", elst)}));
+    // The samples lie behind the moov box: their offsets move with it.
+    parents.clear();
+    const size_t stco =
+        kzhost_test::boxAt(edited, {"moov", "trak", "mdia", "minf", "stbl", "stco"}, &parents);
+    ASSERT_NE(stco, std::string::npos);
+    for (uint32_t i = 0; i < kzhost_test::be32At(edited, stco + 12); ++i) {
+        const size_t at = stco + 16 + 4 * i;
+        const Bytes moved = kzhost_test::be32(kzhost_test::be32At(edited, at) + 8 + elst.size());
+        std::copy(moved.begin(), moved.end(), edited.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    const std::string input = dir.file("edited.mp4");
+    kzhost_test::writeBytes(input, edited);
+
+    const WavData all = kzdecode_test::decodeToWav(dir, "all", {input, "--no-trim"});
+    const WavData presented = kzdecode_test::decodeToWav(dir, "presented", {input});
+    ASSERT_EQ(44100, presented.sampleRate);
+    EXPECT_EQ(7 * 44100, static_cast<long>(presented.samples.size()) / presented.channels);
+    EXPECT_EQ(0, maxDifferenceAt(all, 2 * 1000 + 962, presented));
+}
+
 }  // namespace
