@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,19 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
     }
     const long wholeStart = row.recorded ? 0 : firstAudioFrame(input, whole.sampleRate);
 
+    // A pipe and a batch write the same window.
+    const kztest::CommandResult piped = kztest::runKzdecode({input, "-q", "-f", "raw", "-o", "-"});
+    ASSERT_EQ(0, piped.exitCode) << piped.err;
+    EXPECT_EQ(whole.samples.size() * 2, piped.out.size());
+    EXPECT_EQ(0, memcmp(piped.out.data(), whole.samples.data(),
+                        std::min(piped.out.size(), whole.samples.size() * 2)));
+    const kztest::CommandResult batch =
+        kztest::runKzdecode({input, "-q", "--out-dir", dir.file("batch")});
+    ASSERT_EQ(0, batch.exitCode) << batch.err;
+    EXPECT_TRUE(kzhost_test::fileBytes(dir.file("whole.wav")) ==
+                kzhost_test::fileBytes(
+                    dir.file("batch/" + std::filesystem::path(input).stem().string() + ".wav")));
+
     for (const double seek : {0.3137, 1.3137}) {
         const std::string at = std::to_string(seek);
         const long first = std::lround(seek * whole.sampleRate) - wholeStart;
@@ -250,6 +265,63 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(MadeStreams, Presentation, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// The JSON document without its line breaks and indentation.
+std::string compacted(const std::string& json) {
+    std::string out;
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\n') {
+            out += json[i];
+            continue;
+        }
+        while (i + 1 < json.size() && json[i + 1] == ' ') ++i;
+    }
+    return out;
+}
+
+// --info and --json say what a decode writes and where that comes from.
+TEST(PresentationInfo, ShowsTheWindowAndItsSource) {
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    KZ_SKIP_WITHOUT_TOOL("sox");
+    kztest::TempDir dir;
+    const std::string source = dir.file("source.wav");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture(sweep(source, 8000), &error)) << error;
+    const struct {
+        std::vector<std::string> encode;
+        const char* name;
+        const char* text;
+        const char* json;
+    } files[] = {
+        {{"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"},
+         "elst.m4a",
+         "frames 0 to 16000 (2.000 s); priming 1024, padding 384 (edit list)",
+         "\"source\": \"edit list\",\"rate\": 8000,\"start\": 0,\"frames\": 16000,"
+         "\"priming\": 1024,\"padding\": 384"},
+        {{"sox", "IN", "-e", "ima-adpcm", "OUT"},
+         "fact.wav",
+         "frames 0 to 16000 (2.000 s); priming 0, padding 160 (fact chunk)",
+         "\"source\": \"fact chunk\",\"rate\": 8000,\"start\": 0,\"frames\": 16000,"
+         "\"priming\": 0,\"padding\": 160"},
+        {{"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"},
+         "none.aac",
+         "the whole decoded track (none)",
+         "\"source\": \"none\",\"rate\": 8000,\"start\": 0,\"frames\": null,"
+         "\"priming\": null,\"padding\": null"},
+    };
+    for (const auto& file : files) {
+        const std::string input = dir.file(file.name);
+        ASSERT_TRUE(kztest::makeFixture(withPaths(file.encode, source, input), &error)) << error;
+        const kztest::CommandResult text = kztest::runKzdecode({"--info", input});
+        EXPECT_NE(text.out.find(std::string("Presentation    : ") + file.text + "\n"),
+                  std::string::npos)
+            << text.out;
+        const kztest::CommandResult json = kztest::runKzdecode({"--info", "--json", input});
+        EXPECT_NE(compacted(json.out).find(std::string("\"presentation\": {") + file.json + "}"),
+                  std::string::npos)
+            << json.out;
+    }
+}
 
 // The corpus's MP4 files from other encoders: lena.m4a's edit list
 // presents 12.271 s from 1024 frames of priming; File2.mp4 (HE-AAC v2, no
