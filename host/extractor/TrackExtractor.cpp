@@ -155,7 +155,11 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     meta->setCString(android::kKeyMimeType, *row->mimeType);
     meta->setInt32(android::kKeyChannelCount, track.containerChannels);
     meta->setInt32(android::kKeySampleRate, track.containerSampleRate);
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0) {
+    // The track lasts what it presents, where the container says so.
+    if (presentation.length >= 0) {
+        meta->setInt64(android::kKeyDuration,
+                       av_rescale(presentation.length, 1000000, presentation.rate));
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0) {
         meta->setInt64(android::kKeyDuration,
                        av_rescale_q(stream->duration, stream->time_base, kMicroseconds));
     } else if (extractor->mFormatContext->duration != AV_NOPTS_VALUE) {
