@@ -293,6 +293,14 @@ PresentationWindow presentationOf(AVFormatContext& format, AVStream& stream, Inp
         if (strcmp(format.iformat->name, row.demuxer) == 0)
             row.read(format, stream, input, &window);
     }
+    // Figures from the file beyond any real track (some 290 days at 44.1
+    // kHz) would only overflow the arithmetic that places the window.
+    constexpr int64_t kLargest = int64_t{1} << 40;
+    if (window.start < -kLargest || window.start > kLargest || window.length > kLargest) {
+        PresentationWindow whole;
+        whole.rate = window.rate;
+        return whole;
+    }
     return window;
 }
 
