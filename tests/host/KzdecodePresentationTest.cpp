@@ -360,9 +360,9 @@ TEST(PresentationCorpus, EditListAndHeAacWholeAndSeeked) {
 
 // An HE-AAC track with an edit list: the decoders hand out the SBR
 // decoder's own delay, as the standard's reference decoder does (their
-// output of File2.mp4 is the decoder check's reference output, sample for
-// sample), while the record counts the priming without it. The written
-// audio starts the priming plus that delay into what the decoder hands out.
+// output of File2.mp4 is the decoder check's reference output within 1
+// LSB), while the record counts the priming without it. The written audio
+// starts the priming plus that delay into what the decoder hands out.
 TEST(PresentationCorpus, AnHeAacEditListSkipsTheSbrDelayToo) {
     KZ_SKIP_WITHOUT_CORPUS("he-aac-v2");
     kztest::TempDir dir;
