@@ -73,6 +73,9 @@ public:
     // The announced duration is libavformat's guess from the bit rate (an
     // ADTS stream has no index), not a length the container states.
     bool durationEstimated() const;
+    // The duration the file's header states where it holds less: -1 when
+    // it states none or holds it all.
+    int64_t announcedDurationUs() const { return mPackager->announcedDurationUs(); }
 
     // Buffers handed to the decoder and not yet released.
     size_t outstandingBuffers() const;

@@ -33,16 +33,28 @@ public:
     // `geometry` is null when the format gives no usable block geometry:
     // the decoder refuses such a stream, and libavformat's times serve.
     WavTrack(const RiffFormat& format, HostOptions::WavInfo path, AVFormatContext* demuxer,
-             const WavGeometry* geometry)
+             const WavGeometry* geometry, uint64_t fileSize)
         : mFormat(format),
           mRecord(wavInfoRecord(format)),
           mPath(path),
           mDemuxer(demuxer),
           mTimed(geometry != nullptr),
           mGeometry(geometry ? *geometry : WavGeometry{}),
+          mFileSize(fileSize),
           mNextPosition(format.dataOffset) {}
 
     const char* decoderName() const override { return "WAV"; }
+
+    int64_t announcedDurationUs() const override {
+        if (!mTimed || mFormat.dataSize == kUnknownDataSize || mFileSize == UINT64_MAX) return -1;
+        const uint64_t held = mFileSize > mFormat.dataOffset ? mFileSize - mFormat.dataOffset : 0;
+        // A size past any file names no time worth stating.
+        if (mFormat.dataSize <= held || mFormat.dataSize > UINT64_MAX - mFormat.dataOffset) {
+            return -1;
+        }
+        const int64_t statedUs = wavTimeAt(mGeometry, mFormat.dataOffset + mFormat.dataSize);
+        return statedUs > 0 ? statedUs : -1;
+    }
 
     void describe(android::MetaData* format) override {
         // The decoder takes its parameters from the fmt chunk, as a device's
@@ -97,6 +109,7 @@ private:
     AVFormatContext* mDemuxer;
     bool mTimed;
     WavGeometry mGeometry;
+    uint64_t mFileSize;  // UINT64_MAX when unknown (a stream)
     // Where the packet after the last one starts, for a packet that does
     // not say where it lies.
     uint64_t mNextPosition;
@@ -124,7 +137,8 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
     const bool timed = wavGeometryOf(
         format, fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX, &geometry);
     return std::make_unique<WavTrack>(format, track.options.wavInfo, track.format,
-                                      timed ? &geometry : nullptr);
+                                      timed ? &geometry : nullptr,
+                                      fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX);
 }
 
 }  // namespace kzhost

@@ -1,6 +1,8 @@
 #include "Decode.h"
 
 #include <chrono>
+#include <cmath>
+#include <csignal>
 
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
@@ -23,13 +25,17 @@ namespace {
 std::string refusalReason(const std::string& name) {
     const DecoderConfig config = readDecoderConfig();
     std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
-    if (config.set) {
-        reason += "not enabled by \"media.decoder.cfg\" (\"" + config.value +
-                  "\") or not in the decoder table";
-    } else {
-        reason += "not in the decoder table (\"media.decoder.cfg\" is unset)";
+    // A name the plugin does not have at all is most likely mistyped.
+    if (whatDecoderDecodes(name) == nullptr) {
+        return reason + "not in the decoder table, whose names are " + decoderNames() +
+               (config.set ? " (\"media.decoder.cfg\" is \"" + config.value + "\")"
+                           : " (\"media.decoder.cfg\" is unset)");
     }
-    return reason;
+    if (config.set) {
+        return reason + "not enabled by \"media.decoder.cfg\" (\"" + config.value +
+               "\") or not in the decoder table";
+    }
+    return reason + "not in the decoder table (\"media.decoder.cfg\" is unset)";
 }
 
 // The output file and its writer, kept apart: the file decides where the
@@ -93,12 +99,40 @@ FileResult failed(const std::string& message) {
     return result;
 }
 
-FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, const LogRouting& log,
-                     double wallSeconds) {
+// The longest buffer a decoder here hands out, in frames: the audio may
+// end this much before the container's end without anything missing.
+constexpr int64_t kLongestDecoderBuffer = 2048;
+
+// "the audio ends at 11.260 s of the 20.017 s the container announces: the
+// file is cut short", when the decoded audio stops more than a buffer
+// before the end the container announces (or the end -t asks for, when
+// that comes first); "" when it does not. A duration the container only
+// estimates from the bit rate counts only when the audio stops short of
+// half of it, far beyond the estimate's error.
+std::string cutShortWarning(const CommandLine& line, const RunOutcome& outcome, int64_t durationUs,
+                            bool durationEstimated) {
+    const int32_t rate = outcome.format.sampleRate;
+    if (durationUs <= 0 || rate <= 0 || outcome.frames == 0 ||
+        outcome.end != RunOutcome::End::kEndOfStream) {
+        return "";
+    }
+    int64_t expectedUs = durationUs;
+    if (line.limit) {
+        const int64_t limitEndUs = llround((line.seekSeconds + line.limitSeconds) * 1e6);
+        if (limitEndUs < expectedUs) expectedUs = limitEndUs;
+    }
+    const int64_t toleranceUs = kLongestDecoderBuffer * 1000000 / rate;
+    const int64_t shortUs = durationEstimated ? durationUs / 2 : toleranceUs;
+    if (outcome.audioEndUs >= expectedUs - shortUs) return "";
+    return "the audio ends at " + kzhost::secondsText(outcome.audioEndUs) + " of the " +
+           (durationEstimated ? "estimated " : "") + kzhost::secondsText(durationUs) +
+           " the container announces: the file is cut short";
+}
+
+FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, double wallSeconds) {
     FileResult result;
     result.summary = summaryText(decoder.name, decoder.component, outcome.format.sampleRate,
                                  outcome.format.channels, outcome.frames, wallSeconds);
-    result.hiddenLines = log.hiddenLinesSummary();
     result.mediaSeconds = outcome.format.sampleRate > 0
                               ? static_cast<double>(outcome.frames) / outcome.format.sampleRate
                               : 0.0;
@@ -143,8 +177,8 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
             .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
-    const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,
-                                durationUs, log.lastHiddenError()};
+    const RunContext context = {line,       decoder.name,       facts, track->failure(), *tap,
+                                durationUs, log.decoderReason()};
     const Verdict verdict = judgeRun(context, outcome);
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
@@ -166,19 +200,39 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     } else {
         const double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        result = succeeded(decoder, outcome, log, wallSeconds);
+        result = succeeded(decoder, outcome, wallSeconds);
+        // A WAV header may state more than the cut file still holds, where
+        // the demuxer times only what is there.
+        const int64_t announcedUs = track->announcedDurationUs();
+        result.warning = announcedUs > 0
+                             ? cutShortWarning(line, outcome, announcedUs, false)
+                             : cutShortWarning(line, outcome, durationKnown ? durationUs : 0,
+                                               track->durationEstimated());
     }
     result.signal = signal;
+    // What the decoders logged unseen is news only when one of those lines
+    // may say something the run's own lines do not.
+    if (log.hiddenLinesMatter(result.exitStatus != kExitSuccess || !result.warning.empty())) {
+        result.hiddenLines = log.hiddenLinesSummary();
+    }
     return result;
 }
 
 int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log) {
     const FileResult result = decodeFile(line, factory, log);
+    // A reader that goes away ends a pipeline's writer; nothing went wrong
+    // that the user needs told, unless they asked for more, or a file of
+    // theirs holds only part of the audio now.
+    const bool fileWritten = !line.output.empty() && line.output != "-";
+    if (result.signal == SIGPIPE && line.verbosity == 0 && !fileWritten) return result.exitStatus;
     if (result.exitStatus != kExitSuccess) {
         printError(result.message);
     } else if (!line.quiet) {
+        if (!result.warning.empty()) printError(result.warning);
         fprintf(stderr, "%s\n", result.summary.c_str());
-        if (!result.hiddenLines.empty()) fprintf(stderr, "%s\n", result.hiddenLines.c_str());
+    }
+    if (!line.quiet && !result.hiddenLines.empty()) {
+        fprintf(stderr, "%s\n", result.hiddenLines.c_str());
     }
     return result.exitStatus;
 }

@@ -27,24 +27,18 @@ std::string decodedSeconds(const RunOutcome& outcome) {
     return kzhost::secondsText(rate > 0 ? outcome.frames * 1000000 / rate : 0);
 }
 
-// "; it logged E/WMAProDecoder: ..." when the decoder said why, in a line
-// stderr did not show.
-std::string whatItLogged(const RunContext& context) {
-    return context.decoderLastError.empty() ? "" : "; it logged " + context.decoderLastError;
-}
-
 // The decoder refused the track before any audio came out.
 std::string refusal(const RunContext& context, const RunOutcome& outcome) {
     const std::string known = knownFailure(context.decoder, context.facts);
     if (!known.empty()) return known;
     const std::string decoder = "the " + context.decoder + " decoder";
     const std::string track = describeTrack(context.facts);
-    const std::string status = describeStatus(outcome.status);
+    const std::string status =
+        context.decoderReason.empty() ? statusMeaning(outcome.status) : context.decoderReason;
     if (outcome.end == End::kStartFailed) {
-        return decoder + " failed to start: " + status + " on " + track + whatItLogged(context);
+        return decoder + " failed to start on " + track + ": " + status;
     }
-    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded +
-           whatItLogged(context);
+    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded;
 }
 
 Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
@@ -88,7 +82,7 @@ std::string noAudio(const RunContext& context) {
     if (const char* decodes = whatDecoderDecodes(context.decoder)) {
         message += std::string("; it decodes ") + decodes;
     }
-    return message + whatItLogged(context);
+    return message;
 }
 
 // The run reached the end of the stream: was it a decode?
@@ -110,8 +104,9 @@ Verdict judgeRun(const RunContext& context, const RunOutcome& outcome) {
             return failure(refusal(context, outcome), false);
         case End::kReadFailed:
             if (outcome.frames == 0) return failure(refusal(context, outcome), false);
-            return failure("the " + context.decoder +
-                               " decoder failed to read: " + describeStatus(outcome.status),
+            return failure("the " + context.decoder + " decoder failed to read the track after " +
+                               decodedSeconds(outcome) +
+                               " of audio: " + statusMeaning(outcome.status),
                            true);
         default:
             return judgeEnd(context, outcome);

@@ -30,8 +30,8 @@ struct RunContext {
     const std::string& trackFailure;
     TrackTap& tap;
     int64_t durationUs;  // 0 when unknown
-    // The decoder's latest error line that stderr did not show, or "".
-    const std::string& decoderLastError;
+    // Why the decoder said it cannot decode the stream, or "".
+    const std::string& decoderReason;
 };
 
 Verdict judgeRun(const RunContext& context, const RunOutcome& outcome);

@@ -162,7 +162,8 @@ TEST_P(KzdecodeReaderGone, EndsTheDecodeWith141) {
                        R"( "$@" | head -c "$n" > /dev/null; exit ${PIPESTATUS[0]})",
                    {std::to_string(c.bytes)}, {input, "-o", "-", "-q"});
     EXPECT_EQ(run.exitCode, 141) << run.err;
-    EXPECT_EQ(run.err, "kzdecode: cannot write standard output: Broken pipe\n");
+    // A reader that goes away is a pipeline's normal end: nothing to say.
+    EXPECT_EQ(run.err, "");
 }
 
 const ReaderGoneCase kReaderGoneCases[] = {

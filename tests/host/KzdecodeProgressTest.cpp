@@ -101,8 +101,8 @@ TEST_F(KzdecodeProgress, RedrawsInPlaceWithinTheWidthAndRefitsAfterSigwinch) {
     ASSERT_GE(after.size(), 2u) << run.out;
     EXPECT_LE(widest(before), 39u) << before.back();
     EXPECT_LE(widest(after), 9u) << after.back();
-    // The summary and the log count are the only lines.
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    // The summary is the only line.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     EXPECT_NE(run.out.find("\r" + kEraseToEnd + "WAV (WAVDecoder)"), std::string::npos)
         << "the summary starts on a cleared line";
 }
