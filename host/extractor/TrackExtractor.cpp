@@ -33,6 +33,33 @@ std::string avError(int err) {
     return text;
 }
 
+// What libavformat's errors for a file's contents mean to the file's owner;
+// its own texts ("Operation not permitted", "Not yet implemented in FFmpeg,
+// patches welcome") describe its internals. Errors of the system (a read
+// that failed) keep the system's words.
+struct DemuxerError {
+    int err;
+    const char* meaning;
+};
+
+const DemuxerError kDemuxerErrors[] = {
+    {AVERROR_INVALIDDATA, "the file is damaged, or not in a format kzdecode reads"},
+    {AVERROR_DEMUXER_NOT_FOUND, "the file is not in a format kzdecode reads"},
+    {AVERROR(EPERM), "the file is damaged"},
+    {AVERROR(EINVAL), "the file is damaged"},
+    {AVERROR(ENOMEM), "the file is damaged: it asks for more memory than any audio file needs"},
+    {AVERROR_PATCHWELCOME, "the file uses a feature of its format that kzdecode does not read"},
+    {AVERROR(ENOSYS), "the file uses a feature of its format that kzdecode does not read"},
+    {AVERROR_EOF, "the file ends before its audio"},
+};
+
+std::string demuxerError(int err) {
+    for (const DemuxerError& known : kDemuxerErrors) {
+        if (known.err == err) return known.meaning;
+    }
+    return avError(err);
+}
+
 // Any single allocation libavformat may make. A hostile header (a metadata
 // chunk announcing gigabytes) then fails at once instead of filling memory,
 // while the largest real ones still fit: the sample index of an MP4 takes
@@ -106,7 +133,7 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     opened->pb = input->avio();
     int err = avformat_open_input(&opened, path, nullptr, nullptr);
     if (err < 0) {
-        *error = std::string("cannot read ") + path + ": " + avError(err);
+        *error = std::string("cannot read ") + path + ": " + demuxerError(err);
         return nullptr;
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
@@ -293,7 +320,7 @@ int64_t TrackExtractor::packetTimeUs(const AVPacket& packet) {
 
 void TrackExtractor::demuxerFailed(int err) {
     endTrack("reading " + std::string(mFormatContext->url ? mFormatContext->url : "the input") +
-             " failed after " + secondsText(mLastTimeUs) + ": " + avError(err));
+             " failed after " + secondsText(mLastTimeUs) + ": " + demuxerError(err));
 }
 
 bool TrackExtractor::skippedForward(int64_t timeUs) {

@@ -172,6 +172,7 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
     format->findInt32(android::kKeySampleRate, &info.sampleRate);
     format->findInt32(android::kKeyChannelCount, &info.channels);
     format->findInt64(android::kKeyDuration, &info.durationUs);
+    info.durationEstimated = track->durationEstimated();
 
     info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
     info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;

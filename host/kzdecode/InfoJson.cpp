@@ -50,6 +50,7 @@ void output(JsonWriter& json, const DecoderOutput& output) {
     } else {
         json.integer(output.firstFrameSampleRate);
     }
+    json.stringOrNull("channels_note", output.channelsNote);
     json.endObject();
 }
 
@@ -62,6 +63,7 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
     } else {
         json.number(info.durationUs / 1e6);
     }
+    json.boolean("duration_estimated", info.durationEstimated);
     output(json, info.output);
     json.string("track", info.description);
     json.string("decoder", info.decoder);

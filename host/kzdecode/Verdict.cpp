@@ -74,11 +74,22 @@ std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {
     return message + ", which lasts " + kzhost::secondsText(context.durationUs);
 }
 
+// A track of a packet or two may end before a decoder that holds its
+// first frame back hands out any audio.
+constexpr int64_t kFewestPacketsForAudio = 3;
+
 std::string noAudio(const RunContext& context) {
     const std::string known = knownFailure(context.decoder, context.facts);
     if (!known.empty()) return known;
     std::string message = "the " + context.decoder + " decoder produced no audio from " +
                           describeTrack(context.facts);
+    const int64_t packets = context.tap.trackPayloadBuffers();
+    if (packets > 0 && packets < kFewestPacketsForAudio) {
+        message += std::string(": the track holds only ") + std::to_string(packets) +
+                   (packets == 1 ? " packet" : " packets");
+        if (context.durationUs > 0) message += " (" + kzhost::secondsText(context.durationUs) + ")";
+        return message + ", too little for the decoder to hand out its first audio";
+    }
     if (const char* decodes = whatDecoderDecodes(context.decoder)) {
         message += std::string("; it decodes ") + decodes;
     }
