@@ -179,15 +179,29 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     } else if (extractor->mFormatContext->duration != AV_NOPTS_VALUE) {
         meta->setInt64(android::kKeyDuration, extractor->mFormatContext->duration);
     }
+    // Only a duration libavformat gave can be its estimate; a packager may
+    // state one from the file's header where it gave none.
+    int64_t durationUs = 0;
+    extractor->mDurationEstimated =
+        meta->findInt64(android::kKeyDuration, &durationUs) &&
+        extractor->mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     extractor->mPackager->describe(meta);
     __android_log_print(KZ_LOG_INFO, kLogTag, "%s: track %d (%s) served by the %s packager", path,
                         index, avcodec_get_name(stream->codecpar->codec_id), row->family);
     return extractor;
 }
 
-bool TrackExtractor::durationEstimated() const {
-    return mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+std::string TrackExtractor::tag(const char* key) const {
+    const AVDictionary* const places[] = {mFormatContext->metadata,
+                                          mFormatContext->streams[mStreamIndex]->metadata};
+    for (const AVDictionary* place : places) {
+        const AVDictionaryEntry* entry = av_dict_get(place, key, nullptr, 0);
+        if (entry != nullptr && entry->value[0] != '\0') return entry->value;
+    }
+    return "";
 }
+
+bool TrackExtractor::durationEstimated() const { return mDurationEstimated; }
 
 TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format,
                                int streamIndex)

@@ -60,6 +60,10 @@ public:
 
     // The container's index of the stream served.
     int streamIndex() const { return mStreamIndex; }
+    // The file's tag of libavformat's common name `key` ("title", "artist",
+    // "date", ...), or the track's own when the file has none; "" when
+    // neither has one.
+    std::string tag(const char* key) const;
 
     // The decoder name the track's codec implies.
     const char* decoderName() const { return mPackager->decoderName(); }
@@ -118,6 +122,7 @@ private:
     int mStreamIndex;
     AVPacket* mPacket;
     std::unique_ptr<TrackPackager> mPackager;
+    bool mDurationEstimated = false;  // libavformat's duration, from the bit rate
     android::sp<android::MetaData> mFormat;
     BufferPool mPool;
     // Queued buffers in delivery order: a ring that only grows.

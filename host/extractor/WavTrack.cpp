@@ -65,6 +65,13 @@ public:
         if (mFormat.channelMask != 0) {
             format->setInt32(kKeyChannelMask, static_cast<int32_t>(mFormat.channelMask));
         }
+        // On a pipe libavformat times nothing; the header's data size tells
+        // how long the audio is all the same, as it does for the named file.
+        int64_t durationUs = 0;
+        if (!format->findInt64(android::kKeyDuration, &durationUs) && mTimed &&
+            mFormat.dataSize != kUnknownDataSize && mGeometry.dataEnd != UINT64_MAX) {
+            format->setInt64(android::kKeyDuration, wavTimeAt(mGeometry, mGeometry.dataEnd));
+        }
         if (mPath == HostOptions::WavInfo::kMeta) {
             format->setData(android::kKeyWavInfo, android::kKeyWavInfo, mRecord.data(),
                             mRecord.size());

@@ -71,6 +71,27 @@ private:
     PcmWriter mWriter;
 };
 
+// The input's tags a WAV file carries, by libavformat's common names.
+struct TagKind {
+    int sndfileString;
+    const char* key;
+};
+
+const TagKind kTagKinds[] = {
+    {SF_STR_TITLE, "title"},     {SF_STR_ARTIST, "artist"}, {SF_STR_ALBUM, "album"},
+    {SF_STR_DATE, "date"},       {SF_STR_GENRE, "genre"},   {SF_STR_TRACKNUMBER, "track"},
+    {SF_STR_COMMENT, "comment"},
+};
+
+std::vector<std::pair<int, std::string>> tagsOf(const kzhost::TrackExtractor& track) {
+    std::vector<std::pair<int, std::string>> tags;
+    for (const TagKind& kind : kTagKinds) {
+        std::string text = track.tag(kind.key);
+        if (!text.empty()) tags.emplace_back(kind.sndfileString, std::move(text));
+    }
+    return tags;
+}
+
 // Only the AAC decoder's FAAD2 path hands out more than two channels in an
 // order of its own; only a WAV track names the speakers of its channels,
 // which its decoder passes through as they lie.
@@ -169,8 +190,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     if (!known.empty()) return failed(known);
 
     Output output;
-    const PcmWriterSettings settings =
+    PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
+    if (line.tags) settings.tags = tagsOf(*track);
     if (!output.open(line.output, settings, &error)) return failed(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
