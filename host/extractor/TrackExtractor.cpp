@@ -203,6 +203,21 @@ std::string TrackExtractor::tag(const char* key) const {
 
 bool TrackExtractor::durationEstimated() const { return mDurationEstimated; }
 
+std::string TrackExtractor::cutShort() const {
+    AVStream* stream = mFormatContext->streams[mStreamIndex];
+    const int entries = avformat_index_get_entries_count(stream);
+    const int64_t fileBytes = mFormatContext->pb ? avio_size(mFormatContext->pb) : -1;
+    if (entries <= 0 || fileBytes <= 0) return "";
+    // The index lists the track's packets in time order, and a file lays
+    // them out in that order too: the last one ends furthest in.
+    const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+    if (last == nullptr || last->pos < 0 || last->size <= 0) return "";
+    const int64_t indexedBytes = last->pos + last->size;
+    if (indexedBytes <= fileBytes) return "";
+    return "the file is cut short: it holds " + std::to_string(fileBytes) + " bytes of the " +
+           std::to_string(indexedBytes) + " its index describes";
+}
+
 TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format,
                                int streamIndex)
     : mInput(std::move(input)),

@@ -77,6 +77,10 @@ public:
     // The announced duration is libavformat's guess from the bit rate (an
     // ADTS stream has no index), not a length the container states.
     bool durationEstimated() const;
+    // "the file is cut short: ..." when the file ends before the audio its
+    // own index places in it (a cut MP4 whose index leads); "" when not, or
+    // when it has no index or no known size.
+    std::string cutShort() const;
     // The duration the file's header states where it holds less: -1 when
     // it states none or holds it all.
     int64_t announcedDurationUs() const { return mPackager->announcedDurationUs(); }

@@ -199,8 +199,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
             .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
-    const RunContext context = {line,       decoder.name,       facts, track->failure(), *tap,
-                                durationUs, log.decoderReason()};
+    const std::string cutShort = track->cutShort();
+    const RunContext context = {line,       decoder.name,        facts,   track->failure(), *tap,
+                                durationUs, log.decoderReason(), cutShort};
     const Verdict verdict = judgeRun(context, outcome);
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);

@@ -83,6 +83,8 @@ std::string noAudio(const RunContext& context) {
     if (!known.empty()) return known;
     std::string message = "the " + context.decoder + " decoder produced no audio from " +
                           describeTrack(context.facts);
+    // A cut file gives the decoder the file's end for audio.
+    if (!context.cutShort.empty()) return message + ": " + context.cutShort;
     const int64_t packets = context.tap.trackPayloadBuffers();
     if (packets > 0 && packets < kFewestPacketsForAudio) {
         message += std::string(": the track holds only ") + std::to_string(packets) +

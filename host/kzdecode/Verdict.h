@@ -32,6 +32,8 @@ struct RunContext {
     int64_t durationUs;  // 0 when unknown
     // Why the decoder said it cannot decode the stream, or "".
     const std::string& decoderReason;
+    // "the file is cut short: ..." when it ends before its index does; "".
+    const std::string& cutShort;
 };
 
 Verdict judgeRun(const RunContext& context, const RunOutcome& outcome);

@@ -39,6 +39,10 @@ public:
             dir, "in.m4a", with(tone, {"-c:a", "aac", "-movflags", "+faststart"}), &e);
         paths["CUTM4A"] = dir.file("cut.m4a");
         truncatedCopy(paths["M4A"], paths["CUTM4A"], 30000, &e);
+        // Cut inside the first packet: no audio at all is left.
+        paths["CUTHEAD"] = dir.file("cut-head.m4a");
+        const size_t media = e.empty() ? kzhost_test::fileContent(paths["M4A"]).find("mdat") : 0;
+        truncatedCopy(paths["M4A"], paths["CUTHEAD"], media + 60, &e);
         paths["WMA5MS"] = kzdecode_test::makeWithFfmpeg(
             dir, "short.wma", {"-f", "lavfi", "-i", "sine=d=0.005", "-c:a", "wmav2"}, &e);
         paths["ADTS"] = kzdecode_test::makeWithFfmpeg(
@@ -106,6 +110,13 @@ const LineCase kLineCases[] = {
      0,
      "kzdecode: the audio ends at [0-9.]+ s of the 4\\.0[0-9]* s the container announces: the file "
      "is cut short\nAAC \\(AACDecoder\\): [^\n]*\nAACDecoder logged [0-9]+ lines; -v shows them\n",
+     ""},
+    // A file cut before any audio is said to be, not the decoder blamed.
+    {{"CUTHEAD"},
+     1,
+     "kzdecode: the AAC decoder produced no audio from AAC LC [^\n]*: the file is cut short: it "
+     "holds [0-9]+ bytes of the [0-9]+ its index describes\nAACDecoder logged [0-9]+ lines; -v "
+     "shows them\n",
      ""},
     // Times as ffmpeg and sox take them.
     {{"IN", "--seek", "1:00:00"},
