@@ -5,11 +5,11 @@
 // log or plugin a failure, and the input's tags in the WAV file.
 
 #include <gtest/gtest.h>
+#include <regex.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "EndToEnd.h"
 #include "FileBytes.h"
@@ -83,6 +83,19 @@ protected:
         }
     }
 };
+
+// Whether all of `text` matches the POSIX extended `pattern`.
+bool matchesWhole(const std::string& text, const std::string& pattern) {
+    if (pattern.empty()) return text.empty();
+    regex_t compiled;
+    if (regcomp(&compiled, ("^(" + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+        ADD_FAILURE() << "bad pattern " << pattern;
+        return false;
+    }
+    const bool matched = regexec(&compiled, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&compiled);
+    return matched;
+}
 
 struct LineCase {
     std::vector<std::string> args;  // keys of the made files stand for their paths
@@ -197,9 +210,8 @@ TEST_F(KzdecodeConventions, CommandLinesSayWhatTheyShould) {
         const CommandResult run = kztest::runKzdecode(args);
         const std::string where = testing::PrintToString(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << where << "\n" << run.err;
-        EXPECT_TRUE(std::regex_match(run.err, std::regex(sFiles->resolve(c.err)))) << where << "\n"
-                                                                                   << run.err;
-        EXPECT_TRUE(std::regex_match(run.out, std::regex(c.out))) << where << "\n" << run.out;
+        EXPECT_TRUE(matchesWhole(run.err, sFiles->resolve(c.err))) << where << "\n" << run.err;
+        EXPECT_TRUE(matchesWhole(run.out, c.out)) << where << "\n" << run.out;
     }
 }
 
