@@ -64,6 +64,7 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
         json.number(info.durationUs / 1e6);
     }
     json.boolean("duration_estimated", info.durationEstimated);
+    json.stringOrNull("cut_short", info.cutShort);
     output(json, info.output);
     json.string("track", info.description);
     json.string("decoder", info.decoder);

@@ -87,6 +87,7 @@ std::string infoText(const FileInfo& info, const DecoderConfig& config) {
     field("Sample rate", std::to_string(info.sampleRate) + " Hz", &out);
     field("Channels", std::to_string(info.channels), &out);
     field("Duration", durationText(info.durationUs, info.durationEstimated), &out);
+    if (!info.cutShort.empty()) field("Cut short", info.cutShort, &out);
     outputFields(info.output, &out);
     field("Track", info.description, &out);
     field("Decoder", info.decoder, &out);

@@ -196,6 +196,17 @@ const LineCase kLineCases[] = {
      "kzdecode: the WMA decoder produced no audio from WMA 2 [^\n]*: the track holds only [12] "
      "packets? \\([0-9.]+ s\\), too little for the decoder to hand out its first audio\n",
      ""},
+    // --info says a cut file is cut, by its header or by its index.
+    {{"--info", "CUTWAV"},
+     0,
+     "",
+     "(.*\n)*Duration        : [^\n]*0\\.500 s[^\n]*\nCut short       : the file is "
+     "cut short: its header announces 1\\.000 s of audio\n(.*\n)*"},
+    {{"--info", "CUTHEAD", "--json"},
+     0,
+     "",
+     "(.*\n)*.*\"cut_short\": \"the file is cut short: it holds [0-9]+ bytes of the [0-9]+ its "
+     "index describes\"(.*\n)*"},
     // An estimated duration is marked.
     {{"--info", "ADTS"},
      0,
