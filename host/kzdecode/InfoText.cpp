@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Info.h"
+#include "Report.h"
 
 namespace kzdecode {
 
@@ -15,7 +16,8 @@ constexpr size_t kLabelWidth = 16;
 void field(const std::string& label, const std::string& value, std::string* out) {
     std::string line = label;
     if (line.size() < kLabelWidth) line.resize(kLabelWidth, ' ');
-    *out += line + ": " + value + "\n";
+    // A file's name, or a tag within the file, may hold any byte.
+    *out += line + ": " + printable(value) + "\n";
 }
 
 std::string channelsText(int channels) {

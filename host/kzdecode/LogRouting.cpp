@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Report.h"
 #include "framework/Log.h"
 
 namespace kzdecode {
@@ -178,8 +179,11 @@ void LogRouting::take(int prio, const char* tag, const char* message) {
     RunLines& run = currentRun();
     if (mFile) writeToFile(run.label, prio, tag, message);
     if (shown(&run, prio, tag, message)) {
-        fprintf(stderr, "%s%s%c/%s: %.*s\n", run.label.c_str(), run.label.empty() ? "" : ": ",
-                priorityLetter(prio), tag, shownLength(message), message);
+        // A line names files, whose names may hold any byte.
+        const std::string line = run.label + (run.label.empty() ? "" : ": ") +
+                                 priorityLetter(prio) + "/" + tag + ": " +
+                                 std::string(message, static_cast<size_t>(shownLength(message)));
+        fprintf(stderr, "%s\n", printable(line).c_str());
         return;
     }
     if (isRoutine(tag)) return;

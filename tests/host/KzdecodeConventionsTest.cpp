@@ -59,6 +59,9 @@ public:
                                                               "-metadata", "track=7",
                                                               "-metadata", "comment=a comment"},
                                           &e);
+        // A name that would turn the terminal red.
+        paths["ESCNAME"] = dir.file("e\x1b[31mvil.wav");
+        if (e.empty()) std::filesystem::copy_file(paths["IN"], paths["ESCNAME"]);
         paths["OUT"] = dir.file("out.wav");
         // A dangling link to the output, which does not exist yet.
         paths["LINK"] = dir.file("link.log");
@@ -190,6 +193,11 @@ const LineCase kLineCases[] = {
      "kzdecode: cannot open /nonexistent/a\\\\x1b\\[2Jb\\\\x0ac\\.wav: No such file or "
      "directory\n",
      ""},
+    {{"ESCNAME", "-v"},
+     0,
+     "(.*\n)*I/TrackExtractor: [^\n]*/e\\\\x1b\\[31mvil\\.wav: track 0 [^\n]*\n(.*\n)*",
+     ""},
+    {{"--info", "ESCNAME"}, 0, "", "File            : [^\n]*/e\\\\x1b\\[31mvil\\.wav\n(.*\n)*"},
     // A track too short for the decoder to hand out audio says so.
     {{"WMA5MS"},
      1,
