@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "EndToEnd.h"
 #include "FileBytes.h"
@@ -62,6 +63,8 @@ public:
         // A name that would turn the terminal red.
         paths["ESCNAME"] = dir.file("e\x1b[31mvil.wav");
         if (e.empty()) std::filesystem::copy_file(paths["IN"], paths["ESCNAME"]);
+        paths["TEXT"] = dir.file("text.wav");
+        std::ofstream(paths["TEXT"]) << std::string(3000, 'x');
         paths["OUT"] = dir.file("out.wav");
         // A dangling link to the output, which does not exist yet.
         paths["LINK"] = dir.file("link.log");
@@ -198,6 +201,11 @@ const LineCase kLineCases[] = {
      "(.*\n)*I/TrackExtractor: [^\n]*/e\\\\x1b\\[31mvil\\.wav: track 0 [^\n]*\n(.*\n)*",
      ""},
     {{"--info", "ESCNAME"}, 0, "", "File            : [^\n]*/e\\\\x1b\\[31mvil\\.wav\n(.*\n)*"},
+    // libavformat's error, in the file's terms.
+    {{"TEXT"},
+     1,
+     "kzdecode: cannot read {TEXT}: the file is damaged, or not in a format kzdecode reads\n",
+     ""},
     // A track too short for the decoder to hand out audio says so.
     {{"WMA5MS"},
      1,
