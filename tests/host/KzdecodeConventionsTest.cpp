@@ -66,6 +66,7 @@ public:
         paths["TEXT"] = dir.file("text.wav");
         std::ofstream(paths["TEXT"]) << std::string(3000, 'x');
         paths["OUT"] = dir.file("out.wav");
+        paths["BATCH"] = dir.file("batch");
         // A dangling link to the output, which does not exist yet.
         paths["LINK"] = dir.file("link.log");
         std::filesystem::create_symlink(paths["OUT"], paths["LINK"]);
@@ -136,6 +137,14 @@ const LineCase kLineCases[] = {
      "kzdecode: the AAC decoder produced no audio from AAC LC [^\n]*: the file is cut short: it "
      "holds [0-9]+ bytes of the [0-9]+ its index describes\nAACDecoder logged [0-9]+ lines; -v "
      "shows them\n",
+     ""},
+    // In a batch the file's line and the table say it, the run still exits 0.
+    {{"IN", "CUTWAV", "--out-dir", "BATCH", "--jobs", "1"},
+     0,
+     "{IN} -> {BATCH}/in\\.wav: WAV [^\n]*\n{CUTWAV} -> {BATCH}/cut\\.wav: WAV [^\n]*; the "
+     "audio ends at 0\\.500 s of the 1\\.000 s the container announces: the file is cut "
+     "short\nfile +result\n{IN} +ok\n{CUTWAV} +ok, but the audio ends at 0\\.500 s [^\n]*\n2 "
+     "files: 2 ok \\(1 cut short\\), 0 failed\n",
      ""},
     // Times as ffmpeg and sox take them.
     {{"IN", "--seek", "1:00:00"},
