@@ -154,11 +154,17 @@ bool LogRouting::open(int verbosity, const std::string& logFile, std::string* er
 
 bool LogRouting::close(std::string* error) {
     if (mFile == nullptr) return true;
-    if (fflush(mFile) != 0 && mFileError == 0) mFileError = errno;
-    if (fclose(mFile) != 0 && mFileError == 0) mFileError = errno;
+    // The first error stays the one reported.
+    const auto note = [this](int result) {
+        int none = 0;
+        if (result != 0) mFileError.compare_exchange_strong(none, errno);
+    };
+    note(fflush(mFile));
+    note(fclose(mFile));
     mFile = nullptr;
-    if (mFileError == 0) return true;
-    *error = "cannot write the log " + mFileName + ": " + strerror(mFileError);
+    const int failure = mFileError.load();
+    if (failure == 0) return true;
+    *error = "cannot write the log " + mFileName + ": " + strerror(failure);
     return false;
 }
 
@@ -213,7 +219,10 @@ void LogRouting::writeToFile(const std::string& label, int prio, const char* tag
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000,
                 static_cast<int>(getpid()), static_cast<int>(gettid()), priorityLetter(prio), tag,
                 label.c_str(), label.empty() ? "" : ": ", shownLength(message), message);
-    if ((written < 0 || ferror(mFile)) && mFileError == 0) mFileError = errno ? errno : EIO;
+    if (written < 0 || ferror(mFile)) {
+        int none = 0;
+        mFileError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
 }
 
 void LogRouting::count(RunLines* run, int prio, const char* tag, const char* message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -112,7 +113,8 @@ private:
     FILE* mFile = nullptr;
     std::string mFileName;
     // The first error writing the log file, kept for close(); 0 while none.
-    int mFileError = 0;
+    // Runs on several threads write the file at once.
+    std::atomic<int> mFileError{0};
     // The run of the threads that have no RunScope.
     RunLines mMainRun;
 };
