@@ -1,12 +1,13 @@
 #include "Decode.h"
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 
+#include "CutShort.h"
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
+#include "InputTags.h"
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "PcmWriter.h"
@@ -71,27 +72,6 @@ private:
     PcmWriter mWriter;
 };
 
-// The input's tags a WAV file carries, by libavformat's common names.
-struct TagKind {
-    int sndfileString;
-    const char* key;
-};
-
-const TagKind kTagKinds[] = {
-    {SF_STR_TITLE, "title"},     {SF_STR_ARTIST, "artist"}, {SF_STR_ALBUM, "album"},
-    {SF_STR_DATE, "date"},       {SF_STR_GENRE, "genre"},   {SF_STR_TRACKNUMBER, "track"},
-    {SF_STR_COMMENT, "comment"},
-};
-
-std::vector<std::pair<int, std::string>> tagsOf(const kzhost::TrackExtractor& track) {
-    std::vector<std::pair<int, std::string>> tags;
-    for (const TagKind& kind : kTagKinds) {
-        std::string text = track.tag(kind.key);
-        if (!text.empty()) tags.emplace_back(kind.sndfileString, std::move(text));
-    }
-    return tags;
-}
-
 // Only the AAC decoder's FAAD2 path hands out more than two channels in an
 // order of its own; only a WAV track names the speakers of its channels,
 // which its decoder passes through as they lie.
@@ -118,36 +98,6 @@ FileResult failed(const std::string& message) {
     result.exitStatus = kExitFailure;
     result.message = message;
     return result;
-}
-
-// The longest buffer a decoder here hands out, in frames: the audio may
-// end this much before the container's end without anything missing.
-constexpr int64_t kLongestDecoderBuffer = 2048;
-
-// "the audio ends at 11.260 s of the 20.017 s the container announces: the
-// file is cut short", when the decoded audio stops more than a buffer
-// before the end the container announces (or the end -t asks for, when
-// that comes first); "" when it does not. A duration the container only
-// estimates from the bit rate counts only when the audio stops short of
-// half of it, far beyond the estimate's error.
-std::string cutShortWarning(const CommandLine& line, const RunOutcome& outcome, int64_t durationUs,
-                            bool durationEstimated) {
-    const int32_t rate = outcome.format.sampleRate;
-    if (durationUs <= 0 || rate <= 0 || outcome.frames == 0 ||
-        outcome.end != RunOutcome::End::kEndOfStream) {
-        return "";
-    }
-    int64_t expectedUs = durationUs;
-    if (line.limit) {
-        const int64_t limitEndUs = llround((line.seekSeconds + line.limitSeconds) * 1e6);
-        if (limitEndUs < expectedUs) expectedUs = limitEndUs;
-    }
-    const int64_t toleranceUs = kLongestDecoderBuffer * 1000000 / rate;
-    const int64_t shortUs = durationEstimated ? durationUs / 2 : toleranceUs;
-    if (outcome.audioEndUs >= expectedUs - shortUs) return "";
-    return "the audio ends at " + kzhost::secondsText(outcome.audioEndUs) + " of the " +
-           (durationEstimated ? "estimated " : "") + kzhost::secondsText(durationUs) +
-           " the container announces: the file is cut short";
 }
 
 FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, double wallSeconds) {
@@ -192,7 +142,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     Output output;
     PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
-    if (line.tags) settings.tags = tagsOf(*track);
+    if (line.tags) settings.tags = inputTags(*track);
     if (!output.open(line.output, settings, &error)) return failed(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
