@@ -284,6 +284,12 @@ TEST_F(KzdecodeConventions, TheNameOrFormatPicksRawOrWav) {
         }
         unlink(out.c_str());
     }
+    // A batch names its raw files so too.
+    const std::string folder = sFiles->dir.file("raw-batch");
+    ASSERT_EQ(
+        kztest::runKzdecode({sFiles->paths["IN"], "-q", "-f", "raw", "--out-dir", folder}).exitCode,
+        0);
+    EXPECT_EQ(kzhost_test::fileBytes(folder + "/in.raw").size(), wav.size() * 2);
 }
 
 // ffprobe reads the WAV file's LIST INFO chunk back as ffmpeg's own tags.
