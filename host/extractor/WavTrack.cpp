@@ -28,6 +28,15 @@ namespace {
 // keep the host's per-packet cost out of the decoder's measurements.
 constexpr int64_t kPacketBytes = 64 * 1024;
 
+// sox writes this data size when it cannot know the length (into a pipe);
+// like the streaming writers' 0 and 0xFFFFFFFF it states nothing.
+constexpr uint64_t kSoxUnknownDataSize = 0x7ffff000;
+
+// Whether the header states how much audio the data chunk holds.
+bool statesDataSize(const RiffFormat& format) {
+    return format.dataSize != kUnknownDataSize && format.dataSize != kSoxUnknownDataSize;
+}
+
 class WavTrack : public TrackPackager {
 public:
     // `geometry` is null when the format gives no usable block geometry:
@@ -46,7 +55,7 @@ public:
     const char* decoderName() const override { return "WAV"; }
 
     int64_t announcedDurationUs() const override {
-        if (!mTimed || mFormat.dataSize == kUnknownDataSize || mFileSize == UINT64_MAX) return -1;
+        if (!mTimed || !statesDataSize(mFormat) || mFileSize == UINT64_MAX) return -1;
         const uint64_t held = mFileSize > mFormat.dataOffset ? mFileSize - mFormat.dataOffset : 0;
         // A size past any file names no time worth stating.
         if (mFormat.dataSize <= held || mFormat.dataSize > UINT64_MAX - mFormat.dataOffset) {
@@ -69,7 +78,7 @@ public:
         // how long the audio is all the same, as it does for the named file.
         int64_t durationUs = 0;
         if (!format->findInt64(android::kKeyDuration, &durationUs) && mTimed &&
-            mFormat.dataSize != kUnknownDataSize && mGeometry.dataEnd != UINT64_MAX) {
+            statesDataSize(mFormat) && mGeometry.dataEnd != UINT64_MAX) {
             format->setInt64(android::kKeyDuration, wavTimeAt(mGeometry, mGeometry.dataEnd));
         }
         if (mPath == HostOptions::WavInfo::kMeta) {

@@ -40,6 +40,9 @@ public:
             dir, "in.m4a", with(tone, {"-c:a", "aac", "-movflags", "+faststart"}), &e);
         paths["CUTM4A"] = dir.file("cut.m4a");
         truncatedCopy(paths["M4A"], paths["CUTM4A"], 30000, &e);
+        // The data size sox writes into a pipe, where it cannot know it.
+        paths["UNSTATED"] = kzdecode_test::patchedCopy(dir, "unstated.wav", paths["IN"], "data", 4,
+                                                       std::string("\x00\xf0\xff\x7f", 4), &e);
         // Cut inside the first packet: no audio at all is left.
         paths["CUTHEAD"] = dir.file("cut-head.m4a");
         const size_t media = e.empty() ? kzhost_test::fileContent(paths["M4A"]).find("mdat") : 0;
@@ -126,6 +129,7 @@ const LineCase kLineCases[] = {
      "is cut short\nWAV \\(WAVDecoder\\): [^\n]*\n",
      ""},
     {{"CUTWAV", "-q"}, 0, "", ""},
+    {{"UNSTATED"}, 0, SUMMARY_1S, ""},
     {{"CUTM4A"},
      0,
      "kzdecode: the audio ends at [0-9.]+ s of the 4\\.0[0-9]* s the container announces: the file "
