@@ -13,4 +13,4 @@ scripts/install-packages.sh \
   ffmpeg sox libsox-fmt-all faad
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKZ_BUILD_TESTS=ON "$@"
-cmake --build build -j"$(nproc)"
+cmake --build build -j"${KZ_JOBS:-$(nproc)}"

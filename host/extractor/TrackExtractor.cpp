@@ -34,6 +34,33 @@ std::string avError(int err) {
     return text;
 }
 
+// What libavformat's errors for a file's contents mean to the file's owner;
+// its own texts ("Operation not permitted", "Not yet implemented in FFmpeg,
+// patches welcome") describe its internals. Errors of the system (a read
+// that failed) keep the system's words.
+struct DemuxerError {
+    int err;
+    const char* meaning;
+};
+
+const DemuxerError kDemuxerErrors[] = {
+    {AVERROR_INVALIDDATA, "the file is damaged, or not in a format kzdecode reads"},
+    {AVERROR_DEMUXER_NOT_FOUND, "the file is not in a format kzdecode reads"},
+    {AVERROR(EPERM), "the file is damaged"},
+    {AVERROR(EINVAL), "the file is damaged"},
+    {AVERROR(ENOMEM), "the file is damaged: it asks for more memory than any audio file needs"},
+    {AVERROR_PATCHWELCOME, "the file uses a feature of its format that kzdecode does not read"},
+    {AVERROR(ENOSYS), "the file uses a feature of its format that kzdecode does not read"},
+    {AVERROR_EOF, "the file ends before its audio"},
+};
+
+std::string demuxerError(int err) {
+    for (const DemuxerError& known : kDemuxerErrors) {
+        if (known.err == err) return known.meaning;
+    }
+    return avError(err);
+}
+
 // Any single allocation libavformat may make. A hostile header (a metadata
 // chunk announcing gigabytes) then fails at once instead of filling memory,
 // while the largest real ones still fit: the sample index of an MP4 takes
@@ -127,7 +154,7 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     int err = avformat_open_input(&opened, path, nullptr, &demuxerOptions);
     av_dict_free(&demuxerOptions);
     if (err < 0) {
-        *error = std::string("cannot read ") + path + ": " + avError(err);
+        *error = std::string("cannot read ") + path + ": " + demuxerError(err);
         return nullptr;
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
@@ -179,14 +206,43 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     } else if (extractor->mFormatContext->duration != AV_NOPTS_VALUE) {
         meta->setInt64(android::kKeyDuration, extractor->mFormatContext->duration);
     }
+    // Only a duration libavformat gave can be its estimate; a packager may
+    // state one from the file's header where it gave none.
+    int64_t durationUs = 0;
+    extractor->mDurationEstimated =
+        meta->findInt64(android::kKeyDuration, &durationUs) &&
+        extractor->mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     extractor->mPackager->describe(meta);
     __android_log_print(KZ_LOG_INFO, kLogTag, "%s: track %d (%s) served by the %s packager", path,
                         index, avcodec_get_name(stream->codecpar->codec_id), row->family);
     return extractor;
 }
 
-bool TrackExtractor::durationEstimated() const {
-    return mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+std::string TrackExtractor::tag(const char* key) const {
+    const AVDictionary* const places[] = {mFormatContext->metadata,
+                                          mFormatContext->streams[mStreamIndex]->metadata};
+    for (const AVDictionary* place : places) {
+        const AVDictionaryEntry* entry = av_dict_get(place, key, nullptr, 0);
+        if (entry != nullptr && entry->value[0] != '\0') return entry->value;
+    }
+    return "";
+}
+
+bool TrackExtractor::durationEstimated() const { return mDurationEstimated; }
+
+std::string TrackExtractor::cutShort() const {
+    AVStream* stream = mFormatContext->streams[mStreamIndex];
+    const int entries = avformat_index_get_entries_count(stream);
+    const int64_t fileBytes = mFormatContext->pb ? avio_size(mFormatContext->pb) : -1;
+    if (entries <= 0 || fileBytes <= 0) return "";
+    // The index lists the track's packets in time order, and a file lays
+    // them out in that order too: the last one ends furthest in.
+    const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+    if (last == nullptr || last->pos < 0 || last->size <= 0) return "";
+    const int64_t indexedBytes = last->pos + last->size;
+    if (indexedBytes <= fileBytes) return "";
+    return "the file is cut short: it holds " + std::to_string(fileBytes) + " bytes of the " +
+           std::to_string(indexedBytes) + " its index describes";
 }
 
 TrackExtractor::TrackExtractor(std::unique_ptr<InputStream> input, AVFormatContext* format,
@@ -320,7 +376,7 @@ int64_t TrackExtractor::packetTimeUs(const AVPacket& packet) {
 
 void TrackExtractor::demuxerFailed(int err) {
     endTrack("reading " + std::string(mFormatContext->url ? mFormatContext->url : "the input") +
-             " failed after " + secondsText(mLastTimeUs) + ": " + avError(err));
+             " failed after " + secondsText(mLastTimeUs) + ": " + demuxerError(err));
 }
 
 bool TrackExtractor::skippedForward(int64_t timeUs) {

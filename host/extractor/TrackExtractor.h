@@ -61,6 +61,10 @@ public:
 
     // The container's index of the stream served.
     int streamIndex() const { return mStreamIndex; }
+    // The file's tag of libavformat's common name `key` ("title", "artist",
+    // "date", ...), or the track's own when the file has none; "" when
+    // neither has one.
+    std::string tag(const char* key) const;
 
     // The decoder name the track's codec implies.
     const char* decoderName() const { return mPackager->decoderName(); }
@@ -74,6 +78,13 @@ public:
     // The announced duration is libavformat's guess from the bit rate (an
     // ADTS stream has no index), not a length the container states.
     bool durationEstimated() const;
+    // "the file is cut short: ..." when the file ends before the audio its
+    // own index places in it (a cut MP4 whose index leads); "" when not, or
+    // when it has no index or no known size.
+    std::string cutShort() const;
+    // The duration the file's header states where it holds less: -1 when
+    // it states none or holds it all.
+    int64_t announcedDurationUs() const { return mPackager->announcedDurationUs(); }
 
     // Where the presented audio lies on the track's timeline.
     const PresentationWindow& presentation() const { return mPresentation; }
@@ -119,6 +130,7 @@ private:
     int mStreamIndex;
     AVPacket* mPacket;
     std::unique_ptr<TrackPackager> mPackager;
+    bool mDurationEstimated = false;  // libavformat's duration, from the bit rate
     android::sp<android::MetaData> mFormat;
     BufferPool mPool;
     // Queued buffers in delivery order: a ring that only grows.

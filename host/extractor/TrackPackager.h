@@ -128,6 +128,10 @@ public:
     }
     virtual void seeked(bool moved) { (void)moved; }
     virtual void endOfStream(TrackOutput& out) { (void)out; }
+    // The duration the file's own header states when it is longer than the
+    // file holds (a cut file, whose demuxer times only what is there), in
+    // microseconds; -1 when the header states none or the file holds it all.
+    virtual int64_t announcedDurationUs() const { return -1; }
 };
 
 // One row of the packager table.

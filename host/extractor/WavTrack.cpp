@@ -28,21 +28,42 @@ namespace {
 // keep the host's per-packet cost out of the decoder's measurements.
 constexpr int64_t kPacketBytes = 64 * 1024;
 
+// sox writes this data size when it cannot know the length (into a pipe);
+// like the streaming writers' 0 and 0xFFFFFFFF it states nothing.
+constexpr uint64_t kSoxUnknownDataSize = 0x7ffff000;
+
+// Whether the header states how much audio the data chunk holds.
+bool statesDataSize(const RiffFormat& format) {
+    return format.dataSize != kUnknownDataSize && format.dataSize != kSoxUnknownDataSize;
+}
+
 class WavTrack : public TrackPackager {
 public:
     // `geometry` is null when the format gives no usable block geometry:
     // the decoder refuses such a stream, and libavformat's times serve.
     WavTrack(const RiffFormat& format, HostOptions::WavInfo path, AVFormatContext* demuxer,
-             const WavGeometry* geometry)
+             const WavGeometry* geometry, uint64_t fileSize)
         : mFormat(format),
           mRecord(wavInfoRecord(format)),
           mPath(path),
           mDemuxer(demuxer),
           mTimed(geometry != nullptr),
           mGeometry(geometry ? *geometry : WavGeometry{}),
+          mFileSize(fileSize),
           mNextPosition(format.dataOffset) {}
 
     const char* decoderName() const override { return "WAV"; }
+
+    int64_t announcedDurationUs() const override {
+        if (!mTimed || !statesDataSize(mFormat) || mFileSize == UINT64_MAX) return -1;
+        const uint64_t held = mFileSize > mFormat.dataOffset ? mFileSize - mFormat.dataOffset : 0;
+        // A size past any file names no time worth stating.
+        if (mFormat.dataSize <= held || mFormat.dataSize > UINT64_MAX - mFormat.dataOffset) {
+            return -1;
+        }
+        const int64_t statedUs = wavTimeAt(mGeometry, mFormat.dataOffset + mFormat.dataSize);
+        return statedUs > 0 ? statedUs : -1;
+    }
 
     void describe(android::MetaData* format) override {
         // The decoder takes its parameters from the fmt chunk, as a device's
@@ -52,6 +73,13 @@ public:
         // The decoder passes the channels through as they lie in the file.
         if (mFormat.channelMask != 0) {
             format->setInt32(kKeyChannelMask, static_cast<int32_t>(mFormat.channelMask));
+        }
+        // On a pipe libavformat times nothing; the header's data size tells
+        // how long the audio is all the same, as it does for the named file.
+        int64_t durationUs = 0;
+        if (!format->findInt64(android::kKeyDuration, &durationUs) && mTimed &&
+            statesDataSize(mFormat) && mGeometry.dataEnd != UINT64_MAX) {
+            format->setInt64(android::kKeyDuration, wavTimeAt(mGeometry, mGeometry.dataEnd));
         }
         if (mPath == HostOptions::WavInfo::kMeta) {
             format->setData(android::kKeyWavInfo, android::kKeyWavInfo, mRecord.data(),
@@ -97,6 +125,7 @@ private:
     AVFormatContext* mDemuxer;
     bool mTimed;
     WavGeometry mGeometry;
+    uint64_t mFileSize;  // UINT64_MAX when unknown (a stream)
     // Where the packet after the last one starts, for a packet that does
     // not say where it lies.
     uint64_t mNextPosition;
@@ -126,7 +155,8 @@ std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::st
     const bool timed = wavGeometryOf(
         format, fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX, &geometry);
     return std::make_unique<WavTrack>(format, track.options.wavInfo, track.format,
-                                      timed ? &geometry : nullptr);
+                                      timed ? &geometry : nullptr,
+                                      fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX);
 }
 
 }  // namespace kzhost

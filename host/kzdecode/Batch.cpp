@@ -241,8 +241,9 @@ int exitStatusOf(const std::vector<BatchFile>& files) {
 
 }  // namespace
 
-std::string batchOutputPath(const std::string& outDir, const std::string& input) {
-    return outDir + "/" + baseNameWithoutExtension(input) + ".wav";
+std::string batchOutputPath(const std::string& outDir, const std::string& input, OutputKind kind) {
+    return outDir + "/" + baseNameWithoutExtension(input) +
+           (kind == OutputKind::kRaw ? ".raw" : ".wav");
 }
 
 int refuseBatchClashes(const CommandLine& line) {
@@ -260,7 +261,7 @@ int refuseBatchClashes(const CommandLine& line) {
     std::map<std::string, std::string> inputOf;
     std::map<FileIdentity, std::string> outputAt;
     for (const std::string& input : line.inputs) {
-        const std::string output = batchOutputPath(line.outDir, input);
+        const std::string output = batchOutputPath(line.outDir, input, line.outputKind);
         const auto [earlier, added] = inputOf.emplace(output, input);
         if (!added) {
             printError(earlier->second + " and " + input + " would both be written to " + output +
@@ -306,7 +307,7 @@ int decodeBatch(const CommandLine& line, CreateKzAudioDecoderFunc factory, const
     std::vector<BatchFile> files(line.inputs.size());
     for (size_t i = 0; i < files.size(); ++i) {
         files[i].input = line.inputs[i];
-        files[i].output = batchOutputPath(line.outDir, line.inputs[i]);
+        files[i].output = batchOutputPath(line.outDir, line.inputs[i], line.outputKind);
     }
     const int wanted = static_cast<int>(
         std::min(files.size(), static_cast<size_t>(line.jobs > 0 ? line.jobs : processorCount())));

@@ -24,7 +24,8 @@ int refuseBatchClashes(const CommandLine& line);
 // signal when one stopped the run (the files then hold what was decoded).
 int decodeBatch(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log);
 
-// DIR/<the input's base name without its extension>.wav.
-std::string batchOutputPath(const std::string& outDir, const std::string& input);
+// DIR/<the input's base name without its extension>.wav, or .raw for raw
+// output: the name says what the file holds.
+std::string batchOutputPath(const std::string& outDir, const std::string& input, OutputKind kind);
 
 }  // namespace kzdecode

@@ -46,17 +46,44 @@ bool isDecimal(const char* text, bool fraction) {
     return digits > 0 && *p == '\0';
 }
 
-// Seconds in plain decimal up to kMaxSeconds; zero only when `zero` allows
-// it. Sets *given once the value is taken.
+// A time as [[hh:]mm:]ss[.frac]: plain decimal seconds, or minutes and
+// seconds, or hours, minutes and seconds, as other audio tools take it. A
+// part after the first counts below 60. strtod alone would also take
+// hexadecimal, exponents, "inf" and "nan".
+bool parseTime(const char* value, double* seconds) {
+    const char* parts[3];
+    size_t count = 0;
+    parts[count++] = value;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (*p != ':') continue;
+        if (count == 3) return false;
+        parts[count++] = p + 1;
+    }
+    double total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
+        const char* end = last ? parts[i] + strlen(parts[i]) : parts[i + 1] - 1;
+        const std::string part(parts[i], end);
+        if (!isDecimal(part.c_str(), last)) return false;
+        const double number = strtod(part.c_str(), nullptr);
+        if (i > 0 && number >= 60) return false;
+        total = total * 60 + number;
+    }
+    *seconds = total;
+    return true;
+}
+
+// A time up to kMaxSeconds; zero only when `zero` allows it. Sets *given
+// once the value is taken.
 bool takeSeconds(const char* option, const char* value, bool zero, double* seconds, bool* given,
                  std::string* error) {
-    *seconds = isDecimal(value, true) ? strtod(value, nullptr) : -1;
+    if (!parseTime(value, seconds)) *seconds = -1;
     if ((zero ? *seconds >= 0 : *seconds > 0) && *seconds <= kMaxSeconds) {
         *given = true;
         return true;
     }
-    *error = std::string(option) + " wants a decimal number of seconds " +
-             (zero ? "from 0 to " : "above 0, up to ") + "1000000000, not '" + value + "'";
+    *error = std::string(option) + " wants a time as [[hh:]mm:]ss[.frac] " +
+             (zero ? "from 0 to " : "above 0, up to ") + "1000000000 s, not '" + value + "'";
     return false;
 }
 
@@ -99,6 +126,7 @@ bool takeChoice(const char* option, const char* value, const Choice<T> (&choices
 bool applyOutputKind(const char* value, CommandLine* line, std::string* error) {
     static const Choice<OutputKind> kKinds[] = {{"wav", OutputKind::kWav},
                                                 {"raw", OutputKind::kRaw}};
+    line->outputKindChosen = true;
     return takeChoice("-f", value, kKinds, &line->outputKind, error);
 }
 
@@ -172,9 +200,16 @@ bool applyFlag(const char*, CommandLine* line, std::string*) {
     return true;
 }
 
-template <int level>
+// Each -v asks for more; no level is past the last.
 bool applyVerbosity(const char*, CommandLine* line, std::string*) {
-    line->verbosity = level;
+    if (line->verbosity < 2) ++line->verbosity;
+    return true;
+}
+
+// Clears one flag that is set by default.
+template <bool CommandLine::*flag>
+bool clearFlag(const char*, CommandLine* line, std::string*) {
+    line->*flag = false;
     return true;
 }
 
@@ -183,11 +218,13 @@ bool applyVerbosity(const char*, CommandLine* line, std::string*) {
 const Option kOptions[] = {
     {"-o", nullptr, "OUT",
      "write the decoded audio to OUT (\"-\": standard output); a file is "
-     "replaced only once audio was decoded",
+     "replaced only once audio was decoded. Without -o (or --out-dir) the "
+     "audio is decoded and discarded, a check of the file",
      applyOutput},
     {"-f", nullptr, "wav|raw",
-     "the output's format: a 16-bit PCM WAV file (default), or raw "
-     "interleaved signed 16-bit little-endian samples",
+     "the output's format: a 16-bit PCM WAV file, or raw interleaved signed "
+     "16-bit little-endian samples (default: raw for an OUT ending in .raw "
+     "or .pcm, WAV otherwise)",
      applyOutputKind},
     {"--decoder", nullptr, "NAME",
      "ask the plugin for NAME (WAV, AAC, WMA, WMAPRO) instead of the "
@@ -198,13 +235,13 @@ const Option kOptions[] = {
      "container's streams as ffprobe numbers them (default: the first "
      "audio track kzdecode decodes)",
      applyTrack},
-    {"--seek", nullptr, "SECONDS",
-     "start the output at SECONDS (decimal) into the presentation, to the "
-     "sample frame",
+    {"--seek", nullptr, "TIME",
+     "start the output at TIME into the presentation, to the sample frame; "
+     "TIME is [[hh:]mm:]ss[.frac], such as 90, 1:30 or 0:01:30.5",
      applySeek},
-    {"-t", nullptr, "SECONDS",
-     "decode at most SECONDS (decimal) of audio, counted after --seek; "
-     "the output is that long to the sample frame",
+    {"-t", nullptr, "TIME",
+     "decode at most TIME ([[hh:]mm:]ss[.frac]) of audio, counted after "
+     "--seek; the output is that long to the sample frame",
      applyLimit},
     {"--no-trim", nullptr, nullptr,
      "write every sample the decoder hands out: the encoder's priming "
@@ -246,16 +283,20 @@ const Option kOptions[] = {
      "write every framework log line to FILE, with its "
      "time, priority and tag, as a device log shows it",
      applyLog},
-    {"-q", nullptr, nullptr, "no progress bar, no summary", applyFlag<&CommandLine::quiet>},
+    {"--no-tags", nullptr, nullptr,
+     "leave the input's tags (title, artist, album, date, genre, track, "
+     "comment) out of the WAV file",
+     clearFlag<&CommandLine::tags>},
+    {"-q", nullptr, nullptr, "no progress bar, no summary, no warning",
+     applyFlag<&CommandLine::quiet>},
     {"-v", nullptr, nullptr,
-     "show the framework log's lines of priority info and "
-     "above, and libavcodec's warnings",
-     applyVerbosity<1>},
-    {"-vv", nullptr, nullptr,
-     "show every log line, and let the codec layers' own "
-     "trace through to stdout",
-     applyVerbosity<2>},
-    {"--version", nullptr, nullptr, "print the version and the plugin kzdecode would load",
+     "show the framework log's warnings, errors and other lines of "
+     "priority info and above once each, and libavcodec's warnings; "
+     "twice (-vv): every log line, the lines a decoder logs for every "
+     "frame included, and the codec layers' own trace on stdout",
+     applyVerbosity},
+    {"--version", nullptr, nullptr,
+     "print the version and the plugin kzdecode loads; 1 when it cannot be loaded",
      applyFlag<&CommandLine::version>},
     {"--help", "-h", nullptr, "this text", applyFlag<&CommandLine::help>},
 };
@@ -271,11 +312,26 @@ const Option* findOption(const std::string& name) {
     return nullptr;
 }
 
-// Takes the option at argv[*i] ("--name", "--name=value" or "-x"), and its
+// The value of an option that takes one: the rest of the argument when
+// it carries one, else the next argument.
+bool takeValue(const std::string& name, const char* carried, int argc, char** argv, int* i,
+               const char** value, std::string* error) {
+    if (carried != nullptr) {
+        *value = carried;
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        *error = name + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+// Takes the long option at argv[*i] ("--name" or "--name=value"), and its
 // value from the next argument when it has one and did not carry it.
-bool takeOption(int argc, char** argv, int* i, CommandLine* line, std::string* error) {
+bool takeLongOption(int argc, char** argv, int* i, CommandLine* line, std::string* error) {
     const char* arg = argv[*i];
-    const char* equals = strncmp(arg, "--", 2) == 0 ? strchr(arg, '=') : nullptr;
+    const char* equals = strchr(arg, '=');
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const Option* option = findOption(name);
     if (option == nullptr) {
@@ -288,19 +344,75 @@ bool takeOption(int argc, char** argv, int* i, CommandLine* line, std::string* e
             *error = name + " takes no value";
             return false;
         }
-    } else if (equals) {
-        value = equals + 1;
-    } else if (*i + 1 < argc) {
-        value = argv[++*i];
-    } else {
-        *error = name + " needs a value";
+    } else if (!takeValue(name, equals ? equals + 1 : nullptr, argc, argv, i, &value, error)) {
         return false;
     }
     return option->apply(value, line, error);
 }
 
+// Takes the short options at argv[*i] as getopt does: "-qv" is -q and -v,
+// and an option with a value takes the rest of the argument ("-ofile"),
+// or the next argument when nothing follows it.
+bool takeShortOptions(int argc, char** argv, int* i, CommandLine* line, std::string* error) {
+    const char* arg = argv[*i];
+    for (const char* letter = arg + 1; *letter != '\0'; ++letter) {
+        const std::string name = std::string("-") + *letter;
+        const Option* option = findOption(name);
+        if (option == nullptr) {
+            *error = "unknown option '" + name + "'" +
+                     (letter == arg + 1 ? "" : std::string(" in '") + arg + "'") + " (see --help)";
+            return false;
+        }
+        if (option->value == nullptr) {
+            if (!option->apply(nullptr, line, error)) return false;
+            continue;
+        }
+        const char* value = nullptr;
+        return takeValue(name, letter[1] != '\0' ? letter + 1 : nullptr, argc, argv, i, &value,
+                         error) &&
+               option->apply(value, line, error);
+    }
+    return true;
+}
+
+// Extensions of audio formats that kzdecode does not write: such a name
+// would get WAV under a name that promises something else. Any other name
+// (none, `.tmp`, `.fifo`) is written as WAV.
+constexpr const char* kOtherAudioExtensions[] = {
+    "mp3", "mp2",  "flac", "ogg", "oga", "opus", "spx", "m4a", "mp4", "aac", "wma",
+    "aif", "aiff", "aifc", "au",  "snd", "caf",  "w64", "mka", "ac3", "amr", "ape",
+    "wv",  "mpc",  "gsm",  "voc", "3gp", "dts",  "ra",  "asf", "wmv", "alac"};
+
+// The format an output name implies: WAV unless its extension says raw;
+// false for an extension of a format kzdecode does not write.
+bool impliedKind(const std::string& output, OutputKind* kind) {
+    *kind = OutputKind::kWav;
+    const size_t slash = output.rfind('/');
+    const size_t dot = output.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot + 1 == output.size() || dot == 0 || output[dot - 1] == '/') {
+        return true;
+    }
+    std::string extension = output.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    static const Choice<OutputKind> kExtensions[] = {{"wav", OutputKind::kWav},
+                                                     {"wave", OutputKind::kWav},
+                                                     {"raw", OutputKind::kRaw},
+                                                     {"pcm", OutputKind::kRaw}};
+    for (const Choice<OutputKind>& choice : kExtensions) {
+        if (extension == choice.word) {
+            *kind = choice.value;
+            return true;
+        }
+    }
+    for (const char* other : kOtherAudioExtensions) {
+        if (extension == other) return false;
+    }
+    return true;
+}
+
 // What the options say together, once all are read.
-bool consistent(const CommandLine& line, std::string* error) {
+bool consistent(CommandLine& line, std::string* error) {
     if (line.help || line.version) return true;
     if (line.inputs.empty()) {
         *error = "no input file (see --help)";
@@ -319,6 +431,11 @@ bool consistent(const CommandLine& line, std::string* error) {
         *error = "-o names one output; --out-dir names each file's output itself";
     } else if (!line.outDir.empty() && line.trace) {
         *error = "--trace follows one decode; it cannot be used with --out-dir";
+    } else if (!line.outputKindChosen && !line.output.empty() && line.output != "-" &&
+               !impliedKind(line.output, &line.outputKind)) {
+        *error = "-o " + line.output +
+                 ": kzdecode writes WAV or raw PCM only; name a .wav, .raw or .pcm file, or "
+                 "choose the format with -f wav or -f raw";
     } else {
         return true;
     }
@@ -335,7 +452,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
             line->inputs.push_back(arg);
         } else if (strcmp(arg, "--") == 0) {
             optionsEnded = true;
-        } else if (!takeOption(argc, argv, &i, line, error)) {
+        } else if (arg[1] == '-' ? !takeLongOption(argc, argv, &i, line, error)
+                                 : !takeShortOptions(argc, argv, &i, line, error)) {
             return false;
         }
     }

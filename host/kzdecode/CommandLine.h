@@ -15,7 +15,9 @@ enum class OutputKind { kWav, kRaw };
 struct CommandLine {
     std::vector<std::string> inputs;  // one or more INPUT arguments ("-" is standard input)
     std::string output;               // empty: decode without writing; "-" is standard output
-    OutputKind outputKind = OutputKind::kWav;  // -f
+    OutputKind outputKind = OutputKind::kWav;  // -f, or what OUT's extension implies
+    bool outputKindChosen = false;             // -f was given
+    bool tags = true;                          // the input's tags go into a WAV (--no-tags)
     std::string decoder;                       // empty: the name the track's codec implies
     bool seek = false;
     double seekSeconds = 0;
@@ -34,7 +36,7 @@ struct CommandLine {
     bool json = false;
     bool trace = false;
     bool quiet = false;
-    int verbosity = 0;  // 1 for -v, 2 for -vv
+    int verbosity = 0;  // 1 for -v, 2 for -vv (or more)
     bool help = false;
     bool version = false;
 };

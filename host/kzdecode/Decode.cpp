@@ -1,10 +1,13 @@
 #include "Decode.h"
 
 #include <chrono>
+#include <csignal>
 
+#include "CutShort.h"
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
+#include "InputTags.h"
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "PcmWriter.h"
@@ -24,13 +27,17 @@ namespace {
 std::string refusalReason(const std::string& name) {
     const DecoderConfig config = readDecoderConfig();
     std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
-    if (config.set) {
-        reason += "not enabled by \"media.decoder.cfg\" (\"" + config.value +
-                  "\") or not in the decoder table";
-    } else {
-        reason += "not in the decoder table (\"media.decoder.cfg\" is unset)";
+    // A name the plugin does not have at all is most likely mistyped.
+    if (whatDecoderDecodes(name) == nullptr) {
+        return reason + "not in the decoder table, whose names are " + decoderNames() +
+               (config.set ? " (\"media.decoder.cfg\" is \"" + config.value + "\")"
+                           : " (\"media.decoder.cfg\" is unset)");
     }
-    return reason;
+    if (config.set) {
+        return reason + "not enabled by \"media.decoder.cfg\" (\"" + config.value +
+               "\") or not in the decoder table";
+    }
+    return reason + "not in the decoder table (\"media.decoder.cfg\" is unset)";
 }
 
 // The output file and its writer, kept apart: the file decides where the
@@ -125,12 +132,10 @@ FileResult failedUnlessStopped(const std::string& message) {
     return result;
 }
 
-FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, const LogRouting& log,
-                     double wallSeconds) {
+FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, double wallSeconds) {
     FileResult result;
     result.summary = summaryText(decoder.name, decoder.component, outcome.format.sampleRate,
                                  outcome.format.channels, outcome.frames, wallSeconds);
-    result.hiddenLines = log.hiddenLinesSummary();
     result.mediaSeconds = outcome.format.sampleRate > 0
                               ? static_cast<double>(outcome.frames) / outcome.format.sampleRate
                               : 0.0;
@@ -167,8 +172,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     if (!known.empty()) return failed(known);
 
     Output output;
-    const PcmWriterSettings settings =
+    PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
+    if (line.tags) settings.tags = inputTags(*track);
     if (!output.open(line.output, settings, &error)) return failedUnlessStopped(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(),
@@ -177,8 +183,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
             .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());
-    const RunContext context = {line,       decoder.name,         facts, track->failure(), *tap,
-                                durationUs, log.lastHiddenError()};
+    const std::string cutShort = track->cutShort();
+    const RunContext context = {line,       decoder.name,        facts,   track->failure(), *tap,
+                                durationUs, log.decoderReason(), cutShort};
     const Verdict verdict = judgeRun(context, outcome);
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
@@ -203,19 +210,39 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     } else {
         const double wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        result = succeeded(decoder, outcome, log, wallSeconds);
+        result = succeeded(decoder, outcome, wallSeconds);
+        // A WAV header may state more than the cut file still holds, where
+        // the demuxer times only what is there.
+        const int64_t announcedUs = track->announcedDurationUs();
+        result.warning = announcedUs > 0
+                             ? cutShortWarning(line, outcome, announcedUs, false)
+                             : cutShortWarning(line, outcome, durationKnown ? durationUs : 0,
+                                               track->durationEstimated());
     }
     result.signal = signal;
+    // What the decoders logged unseen is news only when one of those lines
+    // may say something the run's own lines do not.
+    if (log.hiddenLinesMatter(result.exitStatus != kExitSuccess || !result.warning.empty())) {
+        result.hiddenLines = log.hiddenLinesSummary();
+    }
     return result;
 }
 
 int decode(const CommandLine& line, CreateKzAudioDecoderFunc factory, const LogRouting& log) {
     const FileResult result = decodeFile(line, factory, log);
+    // A reader that goes away ends a pipeline's writer; nothing went wrong
+    // that the user needs told, unless they asked for more, or a file of
+    // theirs holds only part of the audio now.
+    const bool fileWritten = !line.output.empty() && line.output != "-";
+    if (result.signal == SIGPIPE && line.verbosity == 0 && !fileWritten) return result.exitStatus;
     if (result.exitStatus != kExitSuccess) {
         printError(result.message);
     } else if (!line.quiet) {
+        if (!result.warning.empty()) printError(result.warning);
         fprintf(stderr, "%s\n", result.summary.c_str());
-        if (!result.hiddenLines.empty()) fprintf(stderr, "%s\n", result.hiddenLines.c_str());
+    }
+    if (!line.quiet && !result.hiddenLines.empty()) {
+        fprintf(stderr, "%s\n", result.hiddenLines.c_str());
     }
     return result.exitStatus;
 }

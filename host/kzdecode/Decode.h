@@ -11,9 +11,11 @@ namespace kzdecode {
 // How one input's decode ended, in the lines kzdecode prints for it.
 struct FileResult {
     int exitStatus = 0;
-    std::string message;      // why it failed, one line; "" on success
-    std::string summary;      // on success: decoder, rate, channels, frames, speed
-    std::string hiddenLines;  // on success: what the decoders logged unseen, or ""
+    std::string message;  // why it failed, one line; "" on success
+    std::string summary;  // on success: decoder, rate, channels, frames, speed
+    std::string warning;  // on success: why the audio may not be whole, or ""
+    // What the decoders logged unseen, when it may matter; or "".
+    std::string hiddenLines;
     double mediaSeconds = 0;  // on success: the seconds of audio decoded
     int signal = 0;           // the signal that stopped it, or 0
 };

@@ -233,6 +233,13 @@ std::string knownFailure(const std::string& name, const TrackFacts& facts) {
     return "";
 }
 
+std::string decoderNames() {
+    std::string names;
+    for (const DecoderRow& row : kDecoders)
+        names += std::string(names.empty() ? "" : ", ") + row.name;
+    return names;
+}
+
 const char* whatDecoderDecodes(const std::string& name) {
     const DecoderRow* row = findDecoder(name);
     return row ? row->decodes : nullptr;

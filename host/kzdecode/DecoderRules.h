@@ -32,4 +32,7 @@ std::string knownFailure(const std::string& name, const TrackFacts& facts);
 // kzdecode does not know.
 const char* whatDecoderDecodes(const std::string& name);
 
+// The names of the plugin's decoders, "WAV, AAC, ...".
+std::string decoderNames();
+
 }  // namespace kzdecode

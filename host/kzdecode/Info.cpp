@@ -8,6 +8,7 @@
 #include "Plugin.h"
 #include "Report.h"
 #include "TrackFacts.h"
+#include "TrackPackager.h"
 #include "TrackTap.h"
 
 namespace kzdecode {
@@ -174,6 +175,13 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
     format->findInt32(android::kKeySampleRate, &info.sampleRate);
     format->findInt32(android::kKeyChannelCount, &info.channels);
     format->findInt64(android::kKeyDuration, &info.durationUs);
+    info.durationEstimated = track->durationEstimated();
+    info.cutShort = track->cutShort();
+    const int64_t announcedUs = track->announcedDurationUs();
+    if (info.cutShort.empty() && announcedUs > 0) {
+        info.cutShort = "the file is cut short: its header announces " +
+                        kzhost::secondsText(announcedUs) + " of audio";
+    }
 
     info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
     info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;

@@ -35,7 +35,11 @@ struct FileInfo {
     // As the host announces them in the track format.
     int32_t sampleRate = 0;
     int32_t channels = 0;
-    int64_t durationUs = -1;  // -1 when unknown
+    int64_t durationUs = -1;         // -1 when unknown
+    bool durationEstimated = false;  // from the bit rate, not the file's index
+    // "the file is cut short: ..." when the file ends before what its index
+    // or header states; "" when it does not.
+    std::string cutShort;
     std::string decoder;
     bool decoderKnown = false;  // in the plugin's decoder table
     bool enabled = false;       // "media.decoder.cfg" lets the name through

@@ -73,6 +73,7 @@ void output(JsonWriter& json, const DecoderOutput& output) {
     } else {
         json.integer(output.firstFrameSampleRate);
     }
+    json.stringOrNull("channels_note", output.channelsNote);
     json.endObject();
 }
 
@@ -86,6 +87,8 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
         json.number(info.durationUs / 1e6);
     }
     presentation(json, info.presentation);
+    json.boolean("duration_estimated", info.durationEstimated);
+    json.stringOrNull("cut_short", info.cutShort);
     output(json, info.output);
     json.string("track", info.description);
     json.string("decoder", info.decoder);

@@ -42,6 +42,34 @@ void aacFirstFrame(const TrackFacts& f, DecoderOutput* out) {
     out->firstFrameSampleRate = doubled;
 }
 
+// The engine mixes a multichannel stream's front centre into its stereo
+// output and drops the rest: what of each channel configuration is lost.
+struct EngineDownmix {
+    int channelConfiguration;
+    const char* note;
+};
+
+const EngineDownmix kEngineDownmixes[] = {
+    {3, "the front centre mixed into the front pair"},
+    {4, "the front centre mixed into the front pair; the rear centre is not in the output"},
+    {5, "the front centre mixed into the front pair; the surround channels are not in the output"},
+    {6,
+     "the front centre mixed into the front pair; the surround and LFE channels are not in the "
+     "output"},
+    {7,
+     "the front centre mixed into the front pair; the surround and LFE channels are not in the "
+     "output"},
+};
+
+void aacOutput(const TrackFacts& f, DecoderOutput* out) {
+    aacFirstFrame(f, out);
+    const bool engine = f.aac.objectType == kAacLc || f.aac.objectType == kAacLtp;
+    if (!f.hasAacConfig || !engine || out->channels != 2) return;
+    for (const EngineDownmix& row : kEngineDownmixes) {
+        if (row.channelConfiguration == f.aac.channelConfiguration) out->channelsNote = row.note;
+    }
+}
+
 // What each kind of decoder decides after its construction.
 struct LaterDecision {
     Kind kind;
@@ -51,7 +79,7 @@ struct LaterDecision {
 const LaterDecision kLaterDecisions[] = {
     {Kind::kWav, wavDescription},
     {Kind::kWma, wmaDescription},
-    {Kind::kAac, aacFirstFrame},
+    {Kind::kAac, aacOutput},
 };
 
 }  // namespace

@@ -23,6 +23,10 @@ struct DecoderOutput {
     // (AAC through the engine, which learns its rate from that frame, SBR
     // signalled or assumed); 0 when none.
     int32_t firstFrameSampleRate = 0;
+    // What becomes of the stream's channels when the output has fewer
+    // ("the front centre mixed into the front pair; ..."); "" when it keeps
+    // them all.
+    std::string channelsNote;
 };
 
 // The output, from the decoder's own format before start (`decoder`: the

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Info.h"
+#include "Report.h"
 
 namespace kzdecode {
 
@@ -15,20 +16,25 @@ constexpr size_t kLabelWidth = 16;
 void field(const std::string& label, const std::string& value, std::string* out) {
     std::string line = label;
     if (line.size() < kLabelWidth) line.resize(kLabelWidth, ' ');
-    *out += line + ": " + value + "\n";
+    // A file's name, or a tag within the file, may hold any byte.
+    *out += line + ": " + printable(value) + "\n";
 }
 
 std::string channelsText(int channels) {
     return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
-// "00:01:02.500 (62.500 s)".
-std::string durationText(int64_t durationUs) {
+// "00:01:02.500 (62.500 s)"; an estimate "~00:01:02.500 (~62.500 s,
+// estimated from the bit rate)".
+std::string durationText(int64_t durationUs, bool estimated) {
     if (durationUs < 0) return "unknown";
     const int64_t ms = (durationUs + 500) / 1000;
-    char text[80];
-    snprintf(text, sizeof(text), "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64 " (%.3f s)",
-             ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, durationUs / 1e6);
+    const char* mark = estimated ? "~" : "";
+    char text[120];
+    snprintf(text, sizeof(text),
+             "%s%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64 " (%s%.3f s%s)", mark,
+             ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, mark, durationUs / 1e6,
+             estimated ? ", estimated from the bit rate" : "");
     return text;
 }
 
@@ -59,7 +65,10 @@ std::string outputRateText(const DecoderOutput& output) {
 void outputFields(const DecoderOutput& output, std::string* out) {
     if (!output.known) return field("Output", "unknown: " + output.unknownWhy, out);
     field("Output rate", outputRateText(output), out);
-    field("Output channels", std::to_string(output.channels), out);
+    field("Output channels",
+          std::to_string(output.channels) +
+              (output.channelsNote.empty() ? "" : " (" + output.channelsNote + ")"),
+          out);
 }
 
 // "frames 1024 to 111274 (2.500 s); priming 1024, padding 342 (edit list)",
@@ -94,7 +103,8 @@ std::string infoText(const FileInfo& info, const DecoderConfig& config) {
     field("Stream taken", std::to_string(info.takenTrack), &out);
     field("Sample rate", std::to_string(info.sampleRate) + " Hz", &out);
     field("Channels", std::to_string(info.channels), &out);
-    field("Duration", durationText(info.durationUs), &out);
+    field("Duration", durationText(info.durationUs, info.durationEstimated), &out);
+    if (!info.cutShort.empty()) field("Cut short", info.cutShort, &out);
     field("Presentation", presentationText(info.presentation), &out);
     outputFields(info.output, &out);
     field("Track", info.description, &out);

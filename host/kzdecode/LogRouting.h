@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,14 @@ namespace kzdecode {
 // Where the framework log's lines go. The decoders log what a device log
 // holds, errors included, on every ordinary decode; on a terminal that would
 // teach people to ignore errors. So stderr shows the lines of the priority
-// the verbosity asks for (fatal only by default, info and above with -v,
-// everything with -vv), a log file (--log) receives every line as a device
-// log shows it, and the lines the decoders logged but stderr did not show
-// are counted for the summary.
+// the verbosity asks for (fatal only by default; info and above with -v,
+// each kind of line once, so that a line logged for every frame shows only
+// its first time; everything with -vv), a log file (--log) receives every
+// line as a device log shows it, and the lines the decoders logged but
+// stderr did not show are counted for the summary, which is worth showing
+// only when one of them may say something: a warning or an error other
+// than a decoder's routine set-up lines, or any warning or error of a run
+// that went wrong.
 //
 // Several decodes may run at once, each on a thread of its own: the lines a
 // thread logs while a RunScope lives on it are counted for that run alone,
@@ -28,7 +34,14 @@ class LogRouting {
     struct RunLines {
         std::string label;
         std::vector<HiddenLines> hidden;
-        std::string lastHiddenError;
+        // A hidden warning or error; one that is not a routine set-up line.
+        bool hiddenWarning = false;
+        bool hiddenNews = false;
+        // Why a decoder said it cannot decode, in its latest such line.
+        std::string reason;
+        // Under -v: the kinds of line shown already (tag and message with
+        // its numbers taken out).
+        std::set<std::string> shownKinds;
     };
 
 public:
@@ -54,15 +67,27 @@ public:
     // log file cannot be created.
     bool open(int verbosity, const std::string& logFile, std::string* error);
 
+    // Completes the log file; false with a one-line reason when any of its
+    // lines could not be written (a full disk, a device that takes none).
+    // Without a log file, true.
+    bool close(std::string* error);
+
     // "AACDecoder logged 5 lines; -v shows them", or "" when stderr showed
     // every line the decoders logged; of the calling thread's run.
     std::string hiddenLinesSummary() const;
 
-    // The latest line of error priority a decoder logged that stderr did
-    // not show, as "E/WMAProDecoder: cannot decode: ..."; "" when none; of
-    // the calling thread's run. A decoder that refuses a stream often says
-    // why there.
-    const std::string& lastHiddenError() const { return currentRun().lastHiddenError; }
+    // True when a line stderr did not show may tell the user something, of
+    // the calling thread's run: a warning or an error that is not a
+    // decoder's routine set-up line, or, when the run went wrong, any
+    // warning or error.
+    bool hiddenLinesMatter(bool wentWrong) const {
+        return wentWrong ? currentRun().hiddenWarning : currentRun().hiddenNews;
+    }
+
+    // Why a decoder said, in a line of its own, that it cannot decode the
+    // stream ("libkzwmapro.so could not be opened"); "" when none did; of
+    // the calling thread's run.
+    const std::string& decoderReason() const { return currentRun().reason; }
 
 private:
     LogRouting(const LogRouting&) = delete;
@@ -80,11 +105,16 @@ private:
     static void fatal(const char* cond, const char* tag, const char* message);
     void take(int prio, const char* tag, const char* message);
     void writeToFile(const std::string& label, int prio, const char* tag, const char* message);
-    void count(RunLines* run, int prio, const char* tag);
+    void count(RunLines* run, int prio, const char* tag, const char* message);
+    bool shown(RunLines* run, int prio, const char* tag, const char* message);
 
     int mVerbosity = 0;
     int mShownFrom = 0;
     FILE* mFile = nullptr;
+    std::string mFileName;
+    // The first error writing the log file, kept for close(); 0 while none.
+    // Runs on several threads write the file at once.
+    std::atomic<int> mFileError{0};
     // The run of the threads that have no RunScope.
     RunLines mMainRun;
 };

@@ -204,6 +204,31 @@ bool sameFile(const std::string& first, int firstStandard, const std::string& se
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The path with every link followed, whether or not the file it names
+// exists: its folder made absolute, its last part followed while it is a
+// link. "" when it cannot be resolved (a folder missing, a loop of links).
+std::string resolvedPath(const std::string& path) {
+    std::string current = path;
+    // As many links as the system follows before it calls them a loop.
+    for (int links = 0; links < 40; ++links) {
+        const size_t slash = current.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : current.substr(0, slash));
+        const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+        char* absolute = realpath(folder.c_str(), nullptr);
+        if (absolute == nullptr) return "";
+        const std::string base = absolute;
+        free(absolute);
+        const std::string joined = (base == "/" ? "" : base) + "/" + name;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(joined.c_str(), target, sizeof(target) - 1);
+        if (length < 0) return joined;
+        target[length] = '\0';
+        current = target[0] == '/' ? std::string(target) : base + "/" + target;
+    }
+    return "";
+}
+
 }  // namespace
 
 bool identityOf(const std::string& path, FileIdentity* identity) {
@@ -219,8 +244,15 @@ bool isSameFile(const std::string& input, const std::string& output) {
 
 bool isSameTarget(const std::string& first, const std::string& second) {
     struct stat info;
-    if (first == second && !statOf(first, STDOUT_FILENO, &info)) return true;
-    return sameFile(first, STDOUT_FILENO, second);
+    if (statOf(first, STDOUT_FILENO, &info) && statOf(second, STDOUT_FILENO, &info)) {
+        return sameFile(first, STDOUT_FILENO, second);
+    }
+    if (first == second) return true;
+    // A file yet to be made, and a dangling link that points at it, are one
+    // target when their paths resolve to one.
+    if (first == kStandardStream || second == kStandardStream) return false;
+    const std::string resolved = resolvedPath(first);
+    return !resolved.empty() && resolved == resolvedPath(second);
 }
 
 }  // namespace kzdecode

@@ -79,6 +79,12 @@ bool PcmWriter::begin(std::string* error) {
     mFile = sf_open_virtual(mSink->io(), SFM_WRITE, &info, mSink.get());
     if (mFile == nullptr) return failed(error);
     if (mMayBecomeRf64) sf_command(mFile, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // Set before the audio, so that the header holds them. A tag libsndfile
+    // does not take for this format is left out: the audio matters more. A
+    // stream's header is written apart, without them.
+    if (wav && mSink->seekable()) {
+        for (const auto& tag : mSettings.tags) sf_set_string(mFile, tag.first, tag.second.c_str());
+    }
     if (mLayout.reorders) mReordered.resize(2 * kReorderFrames * mChannels);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChannelLayout.h"
@@ -24,6 +25,9 @@ struct PcmWriterSettings {
     // system has it written to the disk for: the writes are started as the
     // audio is written.
     bool replacesAFile = false;
+    // The tags a WAV file carries in its LIST INFO chunk: libsndfile's
+    // string kind (SF_STR_TITLE, ...) and the text.
+    std::vector<std::pair<int, std::string>> tags;
 };
 
 // Writes 16-bit PCM through libsndfile: a WAV file (WAVE_FORMAT_EXTENSIBLE

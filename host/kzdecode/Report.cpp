@@ -7,32 +7,45 @@ namespace kzdecode {
 
 namespace {
 
-struct StatusName {
+// What a decoder's status means to the person who ran the decode.
+struct StatusMeaning {
     android::status_t status;
-    const char* name;
+    const char* meaning;
 };
 
-const StatusName kStatusNames[] = {
-    {android::OK, "OK"},
-    {android::ERROR_UNSUPPORTED, "ERROR_UNSUPPORTED"},
-    {android::ERROR_END_OF_STREAM, "ERROR_END_OF_STREAM"},
-    {android::INFO_FORMAT_CHANGED, "INFO_FORMAT_CHANGED"},
-    {android::UNKNOWN_ERROR, "UNKNOWN_ERROR"},
+const StatusMeaning kStatusMeanings[] = {
+    {android::ERROR_UNSUPPORTED, "it does not support this stream"},
+    {android::ERROR_END_OF_STREAM, "it found no audio in the stream"},
+    {android::UNKNOWN_ERROR, "the stream is damaged, or of a kind it cannot decode"},
 };
 
 }  // namespace
 
-void printError(const std::string& message) { fprintf(stderr, "kzdecode: %s\n", message.c_str()); }
+void printError(const std::string& message) {
+    fprintf(stderr, "kzdecode: %s\n", printable(message).c_str());
+}
 
-std::string describeStatus(android::status_t status) {
-    char text[80];
-    const char* name = nullptr;
-    for (const StatusName& row : kStatusNames) {
-        if (row.status == status) name = row.name;
+std::string statusMeaning(android::status_t status) {
+    for (const StatusMeaning& row : kStatusMeanings) {
+        if (row.status == status) return row.meaning;
     }
-    snprintf(text, sizeof(text), "status %d (0x%08x%s%s)", status, static_cast<unsigned>(status),
-             name ? " " : "", name ? name : "");
-    return text;
+    return "it reported an error";
+}
+
+std::string printable(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 15];
+        }
+    }
+    return shown;
 }
 
 std::string summaryText(const std::string& name, const std::string& component, int32_t sampleRate,

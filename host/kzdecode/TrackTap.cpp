@@ -22,7 +22,7 @@ bool isTimedPayload(const MediaBuffer& buffer) {
 }  // namespace
 
 TrackTap::TrackTap(const sp<kzhost::TrackExtractor>& track)
-    : mTrack(track), mFirstSeen(false), mPayloadBuffers(0), mFilledBuffers(0) {}
+    : mTrack(track), mFirstSeen(false), mEnded(false), mPayloadBuffers(0), mFilledBuffers(0) {}
 
 status_t TrackTap::start(MetaData* params) { return mTrack->start(params); }
 
@@ -33,6 +33,7 @@ sp<MetaData> TrackTap::getFormat() { return mTrack->getFormat(); }
 status_t TrackTap::read(MediaBuffer** out, const ReadOptions* options) {
     const status_t err = mTrack->read(out, options);
     if (err == android::OK && *out != nullptr) observe(**out);
+    if (err == android::ERROR_END_OF_STREAM) mEnded = true;
     return err;
 }
 

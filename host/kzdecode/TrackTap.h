@@ -30,12 +30,17 @@ public:
     // one. Call after the decoder stopped.
     bool holdsAudio();
 
+    // The timed buffers with bytes of the whole track, once the decoder has
+    // read it to its end; -1 before.
+    int64_t trackPayloadBuffers() const { return mEnded ? mPayloadBuffers : -1; }
+
 private:
     void observe(const android::MediaBuffer& buffer);
 
     android::sp<kzhost::TrackExtractor> mTrack;
     std::vector<uint8_t> mLeading;
     bool mFirstSeen;
+    bool mEnded;              // the decoder read the track to its end
     int64_t mPayloadBuffers;  // buffers with bytes and a time
     int64_t mFilledBuffers;   // buffers with bytes
 };

@@ -88,12 +88,16 @@ std::string usageText() {
     text +=
         "\n"
         "By default stderr shows kzdecode's own messages, the framework's fatal lines\n"
-        "and, in the summary, how many lines the decoders logged.\n"
+        "and the one-line summary; how many lines the decoders logged unseen follows\n"
+        "only when one of them may matter. A file cut short decodes to its end with a\n"
+        "warning.\n"
         "\n"
-        "Exit status: 0 when the track decoded to its end, 1 when decoding failed or\n"
-        "produced no audio, 2 for a bad command line, 130, 143 or 141 after SIGINT,\n"
-        "SIGTERM or SIGPIPE (OUT then holds what was decoded). With --out-dir, 1 when\n"
-        "any file failed; with --info, 1 when any INPUT could not be described.\n";
+        "Exit status: 0 when the track decoded to its end (also when the file is cut\n"
+        "short), 1 when decoding failed or produced no audio, or the plugin or the log\n"
+        "failed, 2 for a bad command line, 130, 143 or 141 after SIGINT, SIGTERM or\n"
+        "SIGPIPE (OUT then holds what was decoded; a reader of standard output that\n"
+        "goes away ends the run silently). With --out-dir, 1 when any file failed;\n"
+        "with --info, 1 when any INPUT could not be described.\n";
     return text;
 }
 

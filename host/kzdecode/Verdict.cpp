@@ -27,24 +27,18 @@ std::string decodedSeconds(const RunOutcome& outcome) {
     return kzhost::secondsText(rate > 0 ? outcome.frames * 1000000 / rate : 0);
 }
 
-// "; it logged E/WMAProDecoder: ..." when the decoder said why, in a line
-// stderr did not show.
-std::string whatItLogged(const RunContext& context) {
-    return context.decoderLastError.empty() ? "" : "; it logged " + context.decoderLastError;
-}
-
 // The decoder refused the track before any audio came out.
 std::string refusal(const RunContext& context, const RunOutcome& outcome) {
     const std::string known = knownFailure(context.decoder, context.facts);
     if (!known.empty()) return known;
     const std::string decoder = "the " + context.decoder + " decoder";
     const std::string track = describeTrack(context.facts);
-    const std::string status = describeStatus(outcome.status);
+    const std::string status =
+        context.decoderReason.empty() ? statusMeaning(outcome.status) : context.decoderReason;
     if (outcome.end == End::kStartFailed) {
-        return decoder + " failed to start: " + status + " on " + track + whatItLogged(context);
+        return decoder + " failed to start on " + track + ": " + status;
     }
-    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded +
-           whatItLogged(context);
+    return decoder + " refused " + track + ": " + status + "; kzdecode decodes " + kAllDecoded;
 }
 
 Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
@@ -84,15 +78,28 @@ std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {
     return message + ", which lasts " + kzhost::secondsText(context.durationUs);
 }
 
+// A track of a packet or two may end before a decoder that holds its
+// first frame back hands out any audio.
+constexpr int64_t kFewestPacketsForAudio = 3;
+
 std::string noAudio(const RunContext& context) {
     const std::string known = knownFailure(context.decoder, context.facts);
     if (!known.empty()) return known;
     std::string message = "the " + context.decoder + " decoder produced no audio from " +
                           describeTrack(context.facts);
+    // A cut file gives the decoder the file's end for audio.
+    if (!context.cutShort.empty()) return message + ": " + context.cutShort;
+    const int64_t packets = context.tap.trackPayloadBuffers();
+    if (packets > 0 && packets < kFewestPacketsForAudio) {
+        message += std::string(": the track holds only ") + std::to_string(packets) +
+                   (packets == 1 ? " packet" : " packets");
+        if (context.durationUs > 0) message += " (" + kzhost::secondsText(context.durationUs) + ")";
+        return message + ", too little for the decoder to hand out its first audio";
+    }
     if (const char* decodes = whatDecoderDecodes(context.decoder)) {
         message += std::string("; it decodes ") + decodes;
     }
-    return message + whatItLogged(context);
+    return message;
 }
 
 // The run reached the end of the stream: was it a decode?
@@ -114,8 +121,9 @@ Verdict judgeRun(const RunContext& context, const RunOutcome& outcome) {
             return failure(refusal(context, outcome), false);
         case End::kReadFailed:
             if (outcome.frames == 0) return failure(refusal(context, outcome), false);
-            return failure("the " + context.decoder +
-                               " decoder failed to read: " + describeStatus(outcome.status),
+            return failure("the " + context.decoder + " decoder failed to read the track after " +
+                               decodedSeconds(outcome) +
+                               " of audio: " + statusMeaning(outcome.status),
                            true);
         default:
             return judgeEnd(context, outcome);

@@ -30,8 +30,10 @@ struct RunContext {
     const std::string& trackFailure;
     TrackTap& tap;
     int64_t durationUs;  // 0 when unknown
-    // The decoder's latest error line that stderr did not show, or "".
-    const std::string& decoderLastError;
+    // Why the decoder said it cannot decode the stream, or "".
+    const std::string& decoderReason;
+    // "the file is cut short: ..." when it ends before its index does; "".
+    const std::string& cutShort;
 };
 
 Verdict judgeRun(const RunContext& context, const RunOutcome& outcome);

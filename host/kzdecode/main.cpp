@@ -51,6 +51,19 @@ int refuseOutputs(const CommandLine& line) {
     return line.outDir.empty() ? kExitSuccess : refuseBatchClashes(line);
 }
 
+// Describes or decodes as the command line asks; the exit status.
+int run(const CommandLine& line, const LogRouting& log) {
+    if (line.info) return printInfo(line);
+    Plugin plugin;
+    std::string error;
+    if (!plugin.open(line.plugin, &error)) {
+        printError(error);
+        return kExitFailure;
+    }
+    if (!line.outDir.empty()) return decodeBatch(line, plugin.factory(), log);
+    return decode(line, plugin.factory(), log);
+}
+
 int run(int argc, char** argv) {
     CommandLine line;
     std::string error;
@@ -62,10 +75,7 @@ int run(int argc, char** argv) {
         fputs(usageText().c_str(), stdout);
         return kExitSuccess;
     }
-    if (line.version) {
-        printVersion(line);
-        return kExitSuccess;
-    }
+    if (line.version) return printVersion(line);
     const int refused = refuseOutputs(line);
     if (refused != kExitSuccess) return refused;
     installInterruptionHandlers();
@@ -80,15 +90,13 @@ int run(int argc, char** argv) {
     for (const auto& property : line.properties) {
         kzprop::set(property.first.c_str(), property.second.c_str());
     }
-    if (line.info) return printInfo(line);
-
-    Plugin plugin;
-    if (!plugin.open(line.plugin, &error)) {
+    int status = run(line, log);
+    // A log asked for and lost is a failure, said once, whatever the run.
+    if (!log.close(&error)) {
         printError(error);
-        return kExitFailure;
+        if (status == kExitSuccess) status = kExitFailure;
     }
-    if (!line.outDir.empty()) return decodeBatch(line, plugin.factory(), log);
-    return decode(line, plugin.factory(), log);
+    return status;
 }
 
 }  // namespace

@@ -49,19 +49,21 @@ struct UsageCase {
 };
 
 #define STDIN_TWICE "kzdecode: '-' is given more than once; standard input can be read only once"
-#define LIMIT_USAGE "kzdecode: -t wants a decimal number of seconds above 0, up to 1000000000, not "
+#define LIMIT_USAGE \
+    "kzdecode: -t wants a time as [[hh:]mm:]ss[.frac] above 0, up to 1000000000 s, not "
 
 const UsageCase kUsageCases[] = {
     {{"IN", "--seek=0x10"},
      2,
-     "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not '0x10'"},
+     "kzdecode: --seek wants a time as [[hh:]mm:]ss[.frac] from 0 to 1000000000 s, not '0x10'"},
     {{"IN", "--seek="},
      2,
-     "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not ''"},
+     "kzdecode: --seek wants a time as [[hh:]mm:]ss[.frac] from 0 to 1000000000 s, not ''"},
     {{"IN", "--trace=yes"}, 2, "kzdecode: --trace takes no value"},
     {{"IN", "--bogus=1"}, 2, "kzdecode: unknown option '--bogus' (see --help)"},
-    // A short option takes its value from the next argument only.
-    {{"IN", "-t=1"}, 2, "kzdecode: unknown option '-t=1' (see --help)"},
+    // A short option takes the rest of its argument as its value, as
+    // getopt does.
+    {{"IN", "-t=1"}, 2, LIMIT_USAGE "'=1'"},
     {{"IN", "-t"}, 2, "kzdecode: -t needs a value"},
     {{"IN", "-t", "0"}, 2, LIMIT_USAGE "'0'"},
     {{"IN", "-t", "1e3"}, 2, LIMIT_USAGE "'1e3'"},
@@ -179,10 +181,13 @@ TEST_F(KzdecodeCommandLine, VersionNamesThePluginItWouldLoad) {
     const std::string end = "/libkz_audio.so\n";
     EXPECT_EQ(plain.out.find('\n'), plain.out.size() - 1) << plain.out;
     EXPECT_EQ(plain.out.substr(plain.out.size() - end.size()), end) << plain.out;
+    // A plugin that cannot be loaded is named, and said to fail.
     const CommandResult chosen =
         kztest::runKzdecode({"--plugin", "/opt/x/libother.so", "--version"});
-    EXPECT_EQ(chosen.exitCode, 0);
+    EXPECT_EQ(chosen.exitCode, 1);
     EXPECT_NE(chosen.out.find(", plugin /opt/x/libother.so\n"), std::string::npos) << chosen.out;
+    EXPECT_EQ(chosen.err.rfind("kzdecode: cannot load the plugin: /opt/x/libother.so: ", 0), 0u)
+        << chosen.err;
 }
 
 bool isOptionCharacter(char c) {

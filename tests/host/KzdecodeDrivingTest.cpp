@@ -98,12 +98,12 @@ TEST_F(KzdecodeDriving, FormatChangeAfterAudioIsAnErrorWhenWriting) {
     EXPECT_EQ(decodeOnly.exitCode, 0) << decodeOnly.err;
 }
 
-TEST_F(KzdecodeDriving, FailuresNameTheStatus) {
+TEST_F(KzdecodeDriving, FailuresSayWhatTheStatusMeans) {
     const CommandResult start = run("START_FAILS", {});
     EXPECT_EQ(start.exitCode, 1);
-    EXPECT_NE(start.err.find("kzdecode: the START_FAILS decoder failed to start: status -1010 "
-                             "(0xfffffc0e ERROR_UNSUPPORTED) on PCM (format tag 0x0001), 16-bit, "
-                             "2 channels, 44100 Hz\n"),
+    EXPECT_NE(start.err.find("kzdecode: the START_FAILS decoder failed to start on PCM (format "
+                             "tag 0x0001), 16-bit, 2 channels, 44100 Hz: it does not support "
+                             "this stream\n"),
               std::string::npos)
         << start.err;
 
@@ -111,8 +111,9 @@ TEST_F(KzdecodeDriving, FailuresNameTheStatus) {
     const std::string output = mDir.file("out.wav");
     const CommandResult read = run("READ_FAILS", {"-o", output});
     EXPECT_EQ(read.exitCode, 1);
-    EXPECT_NE(read.err.find("kzdecode: the READ_FAILS decoder failed to read: status -2147483648 "
-                            "(0x80000000 UNKNOWN_ERROR)\n"),
+    EXPECT_NE(read.err.find("kzdecode: the READ_FAILS decoder failed to read the track after "
+                            "0.016 s of audio: the stream is damaged, or of a kind it cannot "
+                            "decode\n"),
               std::string::npos)
         << read.err;
     EXPECT_NE(read.err.find("starts=1 stops=1"), std::string::npos) << read.err;

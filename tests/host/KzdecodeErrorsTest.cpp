@@ -21,7 +21,8 @@ struct ErrorCase {
     const char* message;  // the whole stderr line; "{IN}" and the like stand for the paths
 };
 
-#define SEEK_USAGE "kzdecode: --seek wants a decimal number of seconds from 0 to 1000000000, not "
+#define SEEK_USAGE \
+    "kzdecode: --seek wants a time as [[hh:]mm:]ss[.frac] from 0 to 1000000000 s, not "
 #define ALL_DECODED \
     "; kzdecode decodes WAV PCM 8/16-bit, IMA and MS ADPCM; AAC; WMA 1 and 2; WMA Pro"
 
@@ -63,7 +64,7 @@ const ErrorCase kCases[] = {
     {"UnwritableLog",
      {"IN", "--log", "/nonexistent/kz.log"},
      1,
-     "kzdecode: cannot create /nonexistent/kz.log: No such file or directory"},
+     "kzdecode: cannot create the log /nonexistent/kz.log: No such file or directory"},
     {"WavNotEnabled",
      {"IN", "--prop", "media.decoder.cfg=AAC"},
      1,
@@ -73,7 +74,7 @@ const ErrorCase kCases[] = {
      {"IN", "--decoder", "wav"},
      1,
      "kzdecode: the plugin returned no decoder for \"wav\": the name is not in the decoder "
-     "table (\"media.decoder.cfg\" is unset)"},
+     "table, whose names are WAV, AAC, WMA, WMAPRO (\"media.decoder.cfg\" is unset)"},
     {"FloatRefused",
      {"FLOAT"},
      1,
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeErrors, testing::ValuesIn(kCases),
 TEST(KzdecodeHelp, PrintsTheCommandLine) {
     const kztest::CommandResult run = kztest::runKzdecode({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.rfind("usage: kzdecode INPUT... [-o OUT] [-f wav|raw] [--decoder NAME]", 0), 0u)
+    EXPECT_EQ(run.out.rfind("usage: kzdecode INPUT... [-o OUT] [-f wav|raw] [--decoder NAME]", 0),
+              0u)
         << run.out;
 }
 

@@ -129,7 +129,11 @@ TEST_F(KzdecodeInfo, TextShowsWhatDecidesDecoding) {
 TEST_F(KzdecodeInfo, OutputIsWhatTheDecoderHandsOut) {
     std::vector<InfoCase> cases = {
         {{"MONO"}, {"Channels        : 1", "Output rate     : 44100 Hz", "Output channels : 2"}},
-        {{"LC51"}, {"Channels        : 6", "Output rate     : 44100 Hz", "Output channels : 2"}},
+        // The output says what becomes of the channels it does not keep.
+        {{"LC51"},
+         {"Channels        : 6", "Output rate     : 44100 Hz",
+          "Output channels : 2 (the front centre mixed into the front pair; the surround and "
+          "LFE channels are not in the output)"}},
         {{"IMAMONO"}, {"Channels        : 1", "Output channels : 2"}},
         {{"IMAMONO", "--wavinfo", "inband"}, {"Channels        : 1", "Output channels : 2"}},
         {{"LOWRATE"},
@@ -176,11 +180,15 @@ TEST_F(KzdecodeInfo, JsonGivesTheOutput) {
     const CommandResult parsed = kztest::runCommand({"python3", "-c", script, document});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << run.out;
     EXPECT_EQ(parsed.out,
-              "6 {'sample_rate': 44100, 'channels': 2, 'first_frame_sample_rate': None}"
+              "6 {'sample_rate': 44100, 'channels': 2, 'first_frame_sample_rate': None, "
+              "'channels_note': 'the front centre mixed into the front pair; the surround and "
+              "LFE channels are not in the output'}"
               " None\n"
-              "1 {'sample_rate': 22050, 'channels': 2, 'first_frame_sample_rate': 44100}"
+              "1 {'sample_rate': 22050, 'channels': 2, 'first_frame_sample_rate': 44100, "
+              "'channels_note': None}"
               " None\n"
-              "8 {'sample_rate': 44100, 'channels': 7, 'first_frame_sample_rate': None}"
+              "8 {'sample_rate': 44100, 'channels': 7, 'first_frame_sample_rate': None, "
+              "'channels_note': None}"
               " None\n");
 }
 

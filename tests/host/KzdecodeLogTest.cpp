@@ -23,6 +23,9 @@ const char kInfo[] = "I/LoggingDecoder: an info line\n";
 const char kWarning[] = "W/LoggingDecoder: a warning line\n";
 const char kError[] = "E/LoggingDecoder: an error line\n";
 const char kDebug[] = "D/LoggingDecoder: a debug line\n";
+// A line of one kind for every buffer, as a decoder logs for every frame.
+const char kFirstBuffer[] = "I/LoggingDecoder: handed out buffer 0\n";
+const char kSecondBuffer[] = "I/LoggingDecoder: handed out buffer 1\n";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -130,15 +133,18 @@ TEST_F(KzdecodeLog, VerbosityPicksTheLinesAndTheSummaryCountsTheRest) {
         const char* count;  // the line after the summary; "" for none
     };
     const Case cases[] = {
+        // A warning or an error that is not a routine line may matter:
+        // the count says where to see it.
         {{},
          {},
-         {kInfo, kWarning, kError, kDebug},
-         "LoggingDecoder logged 4 lines; -vv shows them\n"},
-        {{"-v"},
-         {kInfo, kWarning, kError},
-         {kDebug},
-         "LoggingDecoder logged 1 line; -vv shows it\n"},
-        {{"-vv"}, {kDebug, kInfo, kWarning, kError}, {}, ""},
+         {kInfo, kWarning, kError, kDebug, kFirstBuffer, kSecondBuffer},
+         "LoggingDecoder logged 6 lines; -vv shows them\n"},
+        // -v shows each kind of line once; what it hides cannot matter.
+        {{"-v"}, {kInfo, kWarning, kError, kFirstBuffer}, {kDebug, kSecondBuffer}, ""},
+        {{"-vv"}, {kDebug, kInfo, kWarning, kError, kFirstBuffer, kSecondBuffer}, {}, ""},
+        // Short flags combine as getopt has them; a third -v asks no more.
+        {{"-vvv"}, {kDebug, kInfo, kWarning, kError, kFirstBuffer, kSecondBuffer}, {}, ""},
+        {{"-v", "-v"}, {kDebug, kInfo, kWarning, kError, kFirstBuffer, kSecondBuffer}, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "default" : c.options[0]);
@@ -174,8 +180,10 @@ TEST_F(KzdecodeLog, TheLogFileHoldsEveryLineAsADeviceLogShowsIt) {
             decoderLines.push_back(std::string(1, parsed.priority) + " " + parsed.message);
         }
     }
-    EXPECT_EQ(decoderLines, (std::vector<std::string>{"D a debug line", "I an info line",
-                                                      "W a warning line", "E an error line"}));
+    EXPECT_EQ(decoderLines,
+              (std::vector<std::string>{"D a debug line", "I an info line", "W a warning line",
+                                        "E an error line", "I handed out buffer 0",
+                                        "I handed out buffer 1"}));
 }
 
 TEST_F(KzdecodeLog, AFailedCheckIsShownAndLogged) {
@@ -213,10 +221,8 @@ TEST_F(KzdecodeLog, AnAacDecodeShowsNoConfigurationBytes) {
     const CommandResult r = kztest::runKzdecode({aac});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(contains(r.err, kConfigByteLine)) << r.err;
-    const std::string count = "AACDecoder logged 5 lines; -v shows them\n";
-    ASSERT_GE(r.err.size(), count.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - count.size()), count) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "the summary and the count";
+    // The dump is routine: a good decode says no more than its summary.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(KzdecodeLog, AHugeCodecConfigurationFloodsNoTerminal) {

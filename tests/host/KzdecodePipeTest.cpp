@@ -131,6 +131,7 @@ struct ReaderGoneCase {
     int seconds;  // of 44100 Hz stereo: more than a pipe holds
     int bytes;    // the reader takes
     bool sigpipeBlocked;
+    bool verbose;  // -v: the reason is given
 };
 
 void PrintTo(const ReaderGoneCase& c, std::ostream* os) { *os << c.name; }
@@ -160,17 +161,26 @@ TEST_P(KzdecodeReaderGone, EndsTheDecodeWith141) {
     const CommandResult run =
         inPipeline(std::string(R"(n=$1; shift; )") + launch +
                        R"( "$@" | head -c "$n" > /dev/null; exit ${PIPESTATUS[0]})",
-                   {std::to_string(c.bytes)}, {input, "-o", "-", "-q"});
+                   {std::to_string(c.bytes)}, {input, "-o", "-", c.verbose ? "-qv" : "-q"});
     EXPECT_EQ(run.exitCode, 141) << run.err;
-    EXPECT_EQ(run.err, "kzdecode: cannot write standard output: Broken pipe\n");
+    // A reader that goes away is a pipeline's normal end: nothing to say,
+    // unless more is asked for.
+    const std::string reason = "kzdecode: cannot write standard output: Broken pipe\n";
+    if (c.verbose) {
+        ASSERT_GE(run.err.size(), reason.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - reason.size()), reason) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 const ReaderGoneCase kReaderGoneCases[] = {
-    {"OneSecond", 1, 100, false},
-    {"ThreeSeconds", 3, 100, false},
-    {"TwoMinutes", 120, 1000, false},
-    {"OneSecondWithSigpipeBlocked", 1, 100, true},
-    {"TwoMinutesWithSigpipeBlocked", 120, 1000, true},
+    {"OneSecond", 1, 100, false, false},
+    {"ThreeSeconds", 3, 100, false, false},
+    {"TwoMinutes", 120, 1000, false, false},
+    {"TwoMinutesVerbose", 120, 1000, false, true},
+    {"OneSecondWithSigpipeBlocked", 1, 100, true, false},
+    {"TwoMinutesWithSigpipeBlocked", 120, 1000, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kzdecode, KzdecodeReaderGone, testing::ValuesIn(kReaderGoneCases),

@@ -95,14 +95,16 @@ TEST_F(KzdecodeProgress, RedrawsInPlaceWithinTheWidthAndRefitsAfterSigwinch) {
     ASSERT_NE(resized, std::string::npos);
     const std::vector<std::string> before = drawnLines(run.out.substr(0, resized), " s");
     const std::string afterText = run.out.substr(resized + 1);
+    // The header states the duration, also through a FIFO: within 10
+    // columns the bar gives way to the percentage.
     const std::vector<std::string> after =
-        drawnLines(afterText.substr(0, afterText.find("WAV (")), " s");
+        drawnLines(afterText.substr(0, afterText.find("WAV (")), "%");
     ASSERT_FALSE(before.empty()) << run.out;
     ASSERT_GE(after.size(), 2u) << run.out;
     EXPECT_LE(widest(before), 39u) << before.back();
     EXPECT_LE(widest(after), 9u) << after.back();
-    // The summary and the log count are the only lines.
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    // The summary is the only line.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     EXPECT_NE(run.out.find("\r" + kEraseToEnd + "WAV (WAVDecoder)"), std::string::npos)
         << "the summary starts on a cleared line";
 }

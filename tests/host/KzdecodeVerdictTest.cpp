@@ -22,7 +22,7 @@ const char kAllDecoded[] =
     "; kzdecode decodes WAV PCM 8/16-bit, IMA and MS ADPCM; AAC; WMA 1 and 2; WMA Pro";
 const char kAacDecodes[] =
     "; it decodes AAC LC and LTP with SBR and PS, and the other AAC object types through FAAD2, "
-    "at 8000 to 96000 Hz; it logged E/AACDecoder: mInitCheck is not OK, so end aac audio stream";
+    "at 8000 to 96000 Hz\n";
 
 struct VerdictCase {
     const char* name;
@@ -83,13 +83,13 @@ const VerdictCase kCases[] = {
      1,
      std::string("kzdecode: the AAC decoder produced no audio from AAC LC (object type 2), 7350 "
                  "Hz, channel configuration 1") +
-         kAacDecodes + "\n"},
+         kAacDecodes + "AACDecoder logged 8 lines; -v shows them\n"},
     {"AacObjectType0",
      {"OT0", "--aac-config", "raw"},
      1,
      std::string("kzdecode: the AAC decoder produced no audio from AAC (object type 0), 44100 "
                  "Hz, channel configuration 2") +
-         kAacDecodes + "\n"},
+         kAacDecodes + "AACDecoder logged 3 lines; -v shows them\n"},
     {"AacMain71IsSilenceOnly",
      {"MAIN71", "-o", "OUT"},
      1,

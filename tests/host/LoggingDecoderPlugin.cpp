@@ -1,6 +1,6 @@
 // A stand-in plugin for testing where kzdecode routes the framework log.
 // Its one decoder logs a line at each priority when it starts, then hands
-// out two buffers of 100 silent frames. The decoder name picks what the
+// out two buffers of 100 silent frames, logging a line for each. The decoder name picks what the
 // first read does besides: "LOGS" nothing, "CHECKS" fails a check as a
 // decoder does when its host breaks the contract, "THROWS" throws as an
 // unchecked allocation does.
@@ -70,6 +70,7 @@ public:
         buffer->set_range(0, kFramesPerBuffer * 4);
         buffer->meta_data()->setInt64(android::kKeyTime,
                                       mReads * int64_t{kFramesPerBuffer} * 1000000 / 44100);
+        __android_log_print(KZ_LOG_INFO, kTag, "handed out buffer %d", mReads);
         ++mReads;
         *out = buffer;
         return android::OK;

@@ -155,10 +155,9 @@ TEST_F(WmaProKzdecodeTest, AMissingLibraryIsReportedAndNothingDecoded) {
     std::filesystem::copy_file(kztest::buildDir() + "/libkz_audio.so", plugin);
     const CommandResult run = kztest::runKzdecode({mStream, "--plugin", plugin, "-q"});
     EXPECT_EQ(1, run.exitCode);
-    EXPECT_NE(std::string::npos,
-              run.err.find("E/WMAProDecoder: cannot decode: libkzwmapro.so could not be opened"))
-        << run.err;
-    const std::string failure = "kzdecode: the WMAPRO decoder failed to start: ";
+    const std::string failure =
+        "kzdecode: the WMAPRO decoder failed to start on WMA Pro, 2 "
+        "channels, 44100 Hz: libkzwmapro.so could not be opened\n";
     const size_t at = run.err.find(failure);
     ASSERT_NE(std::string::npos, at) << run.err;
     EXPECT_EQ(run.err.size(), run.err.find('\n', at) + 1) << "the report is the last line";
