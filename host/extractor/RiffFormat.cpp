@@ -31,7 +31,7 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
     if (tag != kExtensibleTag || length < kFmtBytesRead) return tag;
     const uint8_t* guid = body + kSubFormatOffset;
     if (memcmp(guid + 2, kSubFormatBase, sizeof(kSubFormatBase)) != 0) return tag;
-    return le16(guid);
+    return readLe16(guid);
 }
 
 }  // namespace
@@ -39,18 +39,18 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
 bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format) {
     if (size < kMinFmtSize) return false;
     const size_t length = size < kFmtBytesRead ? size : kFmtBytesRead;
-    format->formatTag = resolvedTag(le16(body), body, length);
-    format->numChannels = le16(body + 2);
-    format->sampleRate = le32(body + 4);
-    format->avgBytesPerSec = le32(body + 8);
-    format->blockAlign = le16(body + 12);
-    format->bitsPerSample = le16(body + 14);
-    format->extraSize = length >= 18 ? le16(body + 16) : 0;
+    format->formatTag = resolvedTag(readLe16(body), body, length);
+    format->numChannels = readLe16(body + 2);
+    format->sampleRate = readLe32(body + 4);
+    format->avgBytesPerSec = readLe32(body + 8);
+    format->blockAlign = readLe16(body + 12);
+    format->bitsPerSample = readLe16(body + 14);
+    format->extraSize = length >= 18 ? readLe16(body + 16) : 0;
     const bool hasFirstWord = format->extraSize >= 2 && length >= kRecordBytes;
-    format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
-    const bool hasMask = le16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
+    format->samplesPerBlock = hasFirstWord ? readLe16(body + 18) : 0;
+    const bool hasMask = readLe16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
                          length >= kChannelMaskOffset + 4;
-    format->channelMask = hasMask ? le32(body + kChannelMaskOffset) : 0;
+    format->channelMask = hasMask ? readLe32(body + kChannelMaskOffset) : 0;
     return true;
 }
 
@@ -69,7 +69,7 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
     uint64_t at = sizeof(header);
     uint8_t chunk[8];
     while (input.readAt(at, chunk, sizeof(chunk)) == sizeof(chunk)) {
-        const uint32_t size = le32(chunk + 4);
+        const uint32_t size = readLe32(chunk + 4);
         const uint64_t body = at + sizeof(chunk);
         if (memcmp(chunk, "data", 4) == 0 && haveFmt) {
             format->dataOffset = body;
@@ -85,7 +85,7 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
                 return false;
             }
             if (chunk[0] == 'd') {
-                if (wanted >= 16) ds64DataSize = le64(bytes + 8);
+                if (wanted >= 16) ds64DataSize = readLe64(bytes + 8);
             } else {
                 if (!parseWaveFormat(bytes, size, format)) {
                     *error = "fmt chunk shorter than 16 bytes";
@@ -106,17 +106,17 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
     return false;
 }
 
-std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format) {
-    std::array<uint8_t, kWavInfoRecordSize> record{};
+std::array<uint8_t, android::kWavInfoSize> wavInfoRecord(const RiffFormat& format) {
+    std::array<uint8_t, android::kWavInfoSize> record{};
     uint8_t* p = record.data();
-    put16(p, format.formatTag);
-    put16(p + 2, format.numChannels);
-    put32(p + 4, format.sampleRate);
-    put32(p + 8, format.avgBytesPerSec);
-    put16(p + 12, format.blockAlign);
-    put16(p + 14, format.bitsPerSample);
-    put16(p + 16, format.extraSize);
-    put16(p + 18, format.samplesPerBlock);
+    writeLe16(p, format.formatTag);
+    writeLe16(p + 2, format.numChannels);
+    writeLe32(p + 4, format.sampleRate);
+    writeLe32(p + 8, format.avgBytesPerSec);
+    writeLe16(p + 12, format.blockAlign);
+    writeLe16(p + 14, format.bitsPerSample);
+    writeLe16(p + 16, format.extraSize);
+    writeLe16(p + 18, format.samplesPerBlock);
     return record;
 }
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "EngineUnderTest.h"
-#include "SixChannelMix.h"
+#include "aacdec/SixChannelMix.h"
 #include "TestStreams.h"
 
 namespace aactest {
