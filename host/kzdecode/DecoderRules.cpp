@@ -125,7 +125,8 @@ bool imaBlockRefused(const TrackFacts& f) {
 
 std::string imaBlockMessage(const std::string&, const TrackFacts& f) {
     return wavRefusal(f, "it takes IMA ADPCM blocks of 1 to " +
-                             std::to_string(android::kImaMaxBlockMono) + " bytes in mono and up to " +
+                             std::to_string(android::kImaMaxBlockMono) +
+                             " bytes in mono and up to " +
                              std::to_string(android::kImaMaxBlockStereo) + " in stereo");
 }
 
@@ -142,8 +143,8 @@ std::string msBlockMessage(const std::string&, const TrackFacts& f) {
     const int held = android::msAdpcmBlockFrames(f.wave.numChannels, f.wave.blockAlign);
     if (held < 2) {
         const int header = android::kMsAdpcmHeaderBytesPerChannel * f.wave.numChannels;
-        return wavRefusal(f, "a block must hold its " + std::to_string(header) +
-                                 "-byte header and more");
+        return wavRefusal(
+            f, "a block must hold its " + std::to_string(header) + "-byte header and more");
     }
     return wavRefusal(f, "the header announces " + std::to_string(f.wave.samplesPerBlock) +
                              " samples per block, where a block of " +
@@ -152,12 +153,13 @@ std::string msBlockMessage(const std::string&, const TrackFacts& f) {
 }
 
 bool pcmChannelsRefused(const TrackFacts& f) {
-    return f.hasWaveFormat && f.wave.formatTag == kWavFormatPcm && f.wave.numChannels > android::kWavPcmMostChannels;
+    return f.hasWaveFormat && f.wave.formatTag == kWavFormatPcm &&
+           f.wave.numChannels > android::kWavPcmMostChannels;
 }
 
 std::string pcmChannelsMessage(const std::string&, const TrackFacts& f) {
-    return wavRefusal(
-        f, "it decodes PCM of at most " + std::to_string(android::kWavPcmMostChannels) + " channels");
+    return wavRefusal(f, "it decodes PCM of at most " +
+                             std::to_string(android::kWavPcmMostChannels) + " channels");
 }
 
 // FAAD2's path replaces every frame of more than six channels with silence.

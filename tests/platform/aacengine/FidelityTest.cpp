@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "EngineUnderTest.h"
-#include "aacdec/SixChannelMix.h"
 #include "TestStreams.h"
+#include "aacdec/SixChannelMix.h"
 
 namespace aactest {
 namespace {
