@@ -14,7 +14,6 @@ constexpr uint32_t kMinFmtSize = 16;
 // The 18-byte header and the extensible format's 22-byte extension: its
 // valid bits, channel mask and subformat GUID.
 constexpr uint32_t kFmtBytesRead = 40;
-constexpr uint32_t kRecordBytes = 20;
 constexpr uint16_t kExtensibleTag = 0xFFFE;
 constexpr size_t kChannelMaskOffset = 20;
 constexpr size_t kSubFormatOffset = 24;
@@ -46,7 +45,7 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format) {
     format->blockAlign = readLe16(body + 12);
     format->bitsPerSample = readLe16(body + 14);
     format->extraSize = length >= 18 ? readLe16(body + 16) : 0;
-    const bool hasFirstWord = format->extraSize >= 2 && length >= kRecordBytes;
+    const bool hasFirstWord = format->extraSize >= 2 && length >= android::kWavInfoSize;
     format->samplesPerBlock = hasFirstWord ? readLe16(body + 18) : 0;
     const bool hasMask = readLe16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
                          length >= kChannelMaskOffset + 4;
