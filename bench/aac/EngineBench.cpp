@@ -17,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "aacengine/AacDecoderExternal.h"
+#include "aacengine/AacEngineRelease.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void engineDecode(benchmark::State& state, const std::string& name) {
         }
     }
     countRealTime(state, track);
-    PVMP4AudioDecoderReleaseLibrary(engine);
+    kzAacEngineReleaseState(engine);
     std::free(engine);
 }
 

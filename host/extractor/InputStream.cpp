@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,19 +21,38 @@ namespace {
 
 constexpr int kAvioBufferBytes = 32 * 1024;
 
+// How long a wait for streaming input goes before it asks again whether to
+// stop: a stop asked is honoured within this.
+constexpr int kStopPollMs = 50;
+
+bool (*gStopRequested)() = nullptr;
+
 std::string cannotOpen(const char* path, int err) {
     return std::string("cannot open ") + path + ": " + strerror(err);
 }
 
 }  // namespace
 
+void InputStream::setStopRequest(bool (*stopRequested)()) { gStopRequested = stopRequested; }
+
+bool InputStream::stopRequested() { return gStopRequested != nullptr && gStopRequested(); }
+
 std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {
-    const int fd = strcmp(path, kStandardInput) == 0 ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                                     : ::open(path, O_RDONLY | O_CLOEXEC);
+    // A FIFO with no writer yet would block the open itself, deaf to a
+    // stop; opened without waiting, its reads wait in awaitInput() instead.
+    // The flag is dropped at once on a descriptor of our own, whose reads
+    // block only after a wait said there is something to read; standard
+    // input keeps the flags its owner gave it (reads that find nothing
+    // there wait again).
+    const bool standardInput = strcmp(path, kStandardInput) == 0;
+    const int fd = standardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = cannotOpen(path, errno);
         return nullptr;
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (!standardInput && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         const int err = S_ISDIR(info.st_mode) ? EISDIR : errno;
@@ -53,7 +73,7 @@ std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* er
 }
 
 InputStream::InputStream(int fd, bool seekable)
-    : mFd(fd), mSeekable(seekable), mPosition(0), mConsumed(0), mAvio(nullptr) {
+    : mFd(fd), mSeekable(seekable), mPosition(0), mConsumed(0), mEnd(INT64_MAX), mAvio(nullptr) {
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kAvioBufferBytes));
     if (buffer == nullptr) return;
     mAvio =
@@ -83,6 +103,8 @@ int64_t InputStream::seekCallback(void* opaque, int64_t offset, int whence) {
 }
 
 int InputStream::read(uint8_t* buffer, size_t size) {
+    if (mPosition >= mEnd) return AVERROR_EOF;
+    size = static_cast<size_t>(std::min<uint64_t>(size, static_cast<uint64_t>(mEnd - mPosition)));
     if (mSeekable) {
         const ssize_t got = pread(mFd, buffer, size, mPosition);
         if (got < 0) return AVERROR(errno);
@@ -103,11 +125,24 @@ int InputStream::read(uint8_t* buffer, size_t size) {
     return got;
 }
 
+int InputStream::awaitInput() {
+    struct pollfd wanted = {mFd, POLLIN, 0};
+    for (;;) {
+        if (stopRequested()) return AVERROR_EXIT;
+        const int ready = poll(&wanted, 1, kStopPollMs);
+        // Bytes, the writer's end or an error: the read tells which.
+        if (ready > 0) return 0;
+        if (ready < 0 && errno != EINTR) return 0;
+    }
+}
+
 int InputStream::readOn(uint8_t* buffer, size_t size) {
     ssize_t got;
     do {
+        const int stopped = awaitInput();
+        if (stopped < 0) return stopped;
         got = ::read(mFd, buffer, size);
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && (errno == EINTR || errno == EAGAIN));
     if (got < 0) return AVERROR(errno);
     if (got == 0) return AVERROR_EOF;
     const size_t kept = mRecorded.size();
@@ -123,7 +158,7 @@ int64_t InputStream::seek(int64_t offset, int whence) {
     if (whence == AVSEEK_SIZE) {
         struct stat info;
         if (!mSeekable || fstat(mFd, &info) != 0) return AVERROR(ENOSYS);
-        return info.st_size;
+        return std::min<int64_t>(info.st_size, mEnd);
     }
     whence &= ~AVSEEK_FORCE;
     int64_t target = offset;
@@ -143,10 +178,12 @@ int64_t InputStream::seek(int64_t offset, int whence) {
         mPosition = target;
         return target;
     }
+    // Nothing past the end is read, however far the seek goes.
+    const int64_t reached = std::min(target, mEnd);
     uint8_t skipped[4096];
-    while (mConsumed < target) {
+    while (mConsumed < reached) {
         const size_t step = static_cast<size_t>(
-            std::min<int64_t>(target - mConsumed, static_cast<int64_t>(sizeof(skipped))));
+            std::min<int64_t>(reached - mConsumed, static_cast<int64_t>(sizeof(skipped))));
         const int got = readOn(skipped, step);
         if (got < 0) return got;
     }
@@ -158,6 +195,10 @@ bool InputStream::canReadFrom(uint64_t offset) const {
     const uint64_t consumed = static_cast<uint64_t>(mConsumed);
     return mSeekable || offset >= consumed ||
            (mRecorded.size() == consumed && offset <= mRecorded.size());
+}
+
+void InputStream::endAt(uint64_t end) {
+    mEnd = std::min<uint64_t>(static_cast<uint64_t>(mEnd), end);
 }
 
 size_t InputStream::readAt(uint64_t offset, uint8_t* out, size_t size) {

@@ -31,6 +31,15 @@ public:
     static std::unique_ptr<InputStream> open(const char* path, std::string* error);
     ~InputStream();
 
+    // What every wait for input that streams (a pipe, a FIFO with or
+    // without a writer yet, a terminal) asks, several times a second: once
+    // it returns true, the wait gives up and the read ends with AVERROR_EXIT,
+    // so that a decode blocked on a silent producer stops when asked.
+    // Process-wide, set once before any input opens; unset, waits go on.
+    static void setStopRequest(bool (*stopRequested)());
+    // The question itself: also libavformat's interrupt callback.
+    static bool stopRequested();
+
     AVIOContext* avio() { return mAvio; }
     bool seekable() const { return mSeekable; }
 
@@ -42,6 +51,9 @@ public:
     // that can seek; otherwise ahead of what was read, or within the kept
     // bytes while they are all that was read.
     bool canReadFrom(uint64_t offset) const;
+    // Ends what libavformat reads at `end`: from there on the input reads
+    // as ended, and its size is at most `end`. Never lengthens the input.
+    void endAt(uint64_t end);
 
 private:
     InputStream(int fd, bool seekable);
@@ -54,6 +66,9 @@ private:
     int64_t seek(int64_t offset, int whence);
     // Reads from the descriptor on, keeping what falls within the record.
     int readOn(uint8_t* buffer, size_t size);
+    // Waits until the descriptor has bytes or its end to give: 0, or
+    // AVERROR_EXIT when a stop was asked first.
+    int awaitInput();
 
     int mFd;
     bool mSeekable;
@@ -63,6 +78,8 @@ private:
     // the first of them.
     int64_t mConsumed;
     std::vector<uint8_t> mRecorded;
+    // Where libavformat's view of the input ends.
+    int64_t mEnd;
     AVIOContext* mAvio;
 };
 

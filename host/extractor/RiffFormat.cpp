@@ -19,6 +19,10 @@ constexpr size_t kChannelMaskOffset = 20;
 constexpr size_t kSubFormatOffset = 24;
 // The extension's valid bits and mask: what it must hold to name speakers.
 constexpr uint16_t kMaskExtraSize = 6;
+// Chunks walked in search of the data chunk. Real files have a handful
+// before it; a tail of zeros reads as chunks of 8 bytes each, and walking
+// a gigabyte of them would take minutes.
+constexpr int kMostChunksBeforeData = 4096;
 // Every standard subformat GUID is the format tag followed by these bytes.
 constexpr uint8_t kSubFormatBase[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -67,7 +71,12 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
     uint64_t ds64DataSize = kUnknownDataSize;
     uint64_t at = sizeof(header);
     uint8_t chunk[8];
-    while (input.readAt(at, chunk, sizeof(chunk)) == sizeof(chunk)) {
+    for (int walked = 0; input.readAt(at, chunk, sizeof(chunk)) == sizeof(chunk); ++walked) {
+        if (walked == kMostChunksBeforeData) {
+            *error = "no data chunk among the first " + std::to_string(kMostChunksBeforeData) +
+                     " chunks";
+            return false;
+        }
         const uint32_t size = readLe32(chunk + 4);
         const uint64_t body = at + sizeof(chunk);
         if (memcmp(chunk, "data", 4) == 0 && haveFmt) {
@@ -103,6 +112,19 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
         *error = "no data chunk after the fmt chunk";
     }
     return false;
+}
+
+void endInputWithData(InputStream& input, const RiffFormat& format) {
+    if (format.dataSize == kUnknownDataSize || format.dataSize > UINT64_MAX - format.dataOffset) {
+        return;
+    }
+    input.endAt(format.dataOffset + format.dataSize);
+}
+
+void endInputWithData(InputStream& input) {
+    RiffFormat format;
+    std::string notWave;
+    if (readRiffFormat(input, &format, &notWave)) endInputWithData(input, format);
 }
 
 std::array<uint8_t, android::kWavInfoSize> wavInfoRecord(const RiffFormat& format) {

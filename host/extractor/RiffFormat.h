@@ -40,6 +40,15 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format);
 // usable fmt or data chunk.
 bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error);
 
+// Ends what libavformat reads of `input` with the data chunk, when the
+// header `format` states its size: bytes behind it (a tail of junk, an
+// endless stream) are then never scanned for more chunks.
+void endInputWithData(InputStream& input, const RiffFormat& format);
+// The same with the header read from `input`, before libavformat opens
+// it: only input that can seek has it then. Nothing for what is not a
+// WAVE file.
+void endInputWithData(InputStream& input);
+
 // The 20-byte little-endian record the WAV decoder takes: the 18-byte
 // WAVEFORMATEX header followed by samplesPerBlock.
 std::array<uint8_t, android::kWavInfoSize> wavInfoRecord(const RiffFormat& format);

@@ -12,6 +12,7 @@ extern "C" {
 #include <mutex>
 
 #include "LateIndex.h"
+#include "RiffFormat.h"
 #include "TrackChoice.h"
 #include "framework/Log.h"
 
@@ -43,6 +44,13 @@ constexpr size_t kLargestDemuxerAllocation = 256u << 20;
 void boundDemuxerAllocations() {
     static std::once_flag bounded;
     std::call_once(bounded, [] { av_max_alloc(kLargestDemuxerAllocation); });
+}
+
+// ADTS's demuxer says EIO when the input ends inside a frame header: the
+// file is cut short there, and the track ends as at its end. An error the
+// input itself gave stays an error.
+bool inputEndedInsidePacket(const AVIOContext& input, int err) {
+    return err == AVERROR(EIO) && input.eof_reached && input.error == 0;
 }
 
 struct FormatCloser {
@@ -97,6 +105,9 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     boundDemuxerAllocations();
     std::unique_ptr<InputStream> input = InputStream::open(path, error);
     if (!input) return nullptr;
+    // libavformat looks for more chunks behind a WAVE file's data chunk
+    // until the input ends; it reads no further than the data here.
+    endInputWithData(*input);
 
     AVFormatContext* opened = avformat_alloc_context();
     if (opened == nullptr) {
@@ -104,6 +115,9 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         return nullptr;
     }
     opened->pb = input->avio();
+    opened->interrupt_callback.callback = [](void*) {
+        return InputStream::stopRequested() ? 1 : 0;
+    };
     int err = avformat_open_input(&opened, path, nullptr, nullptr);
     if (err < 0) {
         *error = std::string("cannot read ") + path + ": " + avError(err);
@@ -331,7 +345,12 @@ status_t TrackExtractor::fill() {
             }
             mSkipUntilUs = kNoTime;
             mPackager->endOfStream(*this);
-            if (err != AVERROR_EOF) demuxerFailed(err);
+            // A stop that was asked, or an input that ended inside a packet,
+            // ends the track without a failure of its own.
+            if (err != AVERROR_EOF && err != AVERROR_EXIT &&
+                !inputEndedInsidePacket(*mFormatContext->pb, err)) {
+                demuxerFailed(err);
+            }
             continue;
         }
         if (mPacket->stream_index == mStreamIndex) {

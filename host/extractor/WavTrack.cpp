@@ -111,6 +111,8 @@ bool acceptsWavTrack(const TrackContext& track) {
 std::unique_ptr<TrackPackager> createWavTrack(const TrackContext& track, std::string* error) {
     RiffFormat format;
     if (!readRiffFormat(track.input, &format, error)) return nullptr;
+    // A stream's header could be read only now, as libavformat read it.
+    endInputWithData(track.input, format);
     // A device's WAV demultiplexer refuses such a header outright; there is
     // nothing a decoder could make of it.
     if (format.numChannels == 0 || format.sampleRate == 0) {

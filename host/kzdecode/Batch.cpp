@@ -1,6 +1,8 @@
 #include "Batch.h"
 
+#include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -45,6 +47,49 @@ int processorCount() {
     }
     const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? static_cast<int>(count) : 1;
+}
+
+// What one decode holds open at once: its input and its output.
+constexpr rlim_t kDescriptorsPerDecode = 2;
+// Kept free for what the run opens besides: the plugin's libraries, the
+// log, the terminal.
+constexpr rlim_t kSpareDescriptors = 32;
+
+rlim_t openDescriptors() {
+    rlim_t count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] != '.') ++count;
+        }
+        closedir(folder);
+    }
+    return count;
+}
+
+// As many decodes at once as the limit of open files allows, the soft limit
+// raised to the hard one first; says so when `wanted` is lowered and was
+// asked for.
+int withinDescriptorLimit(int wanted, bool asked, bool quiet) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+    const rlim_t taken = openDescriptors() + kSpareDescriptors;
+    const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+    const int allowed = static_cast<int>(std::max<rlim_t>(
+        1, std::min<rlim_t>(room / kDescriptorsPerDecode, static_cast<rlim_t>(wanted))));
+    if (allowed < wanted && asked && !quiet) {
+        fprintf(stderr,
+                "kzdecode: --jobs %d lowered to %d: the limit of open files (ulimit -n) is %llu "
+                "and each decode holds %llu\n",
+                wanted, allowed, static_cast<unsigned long long>(limit.rlim_cur),
+                static_cast<unsigned long long>(kDescriptorsPerDecode));
+    }
+    return allowed;
 }
 
 // The folder must be there before any file goes in; one level is made.
@@ -201,12 +246,20 @@ std::string batchOutputPath(const std::string& outDir, const std::string& input)
 }
 
 int refuseBatchClashes(const CommandLine& line) {
-    std::map<std::string, std::string> inputOf;
+    // Every input by the file it is, so that no output reaches one through
+    // a link, whichever side the link is on.
+    std::map<FileIdentity, std::string> inputAt;
     for (const std::string& input : line.inputs) {
         if (input == "-") {
             printError("standard input cannot be one of the inputs of --out-dir");
             return kExitUsage;
         }
+        FileIdentity identity;
+        if (identityOf(input, &identity)) inputAt.emplace(identity, input);
+    }
+    std::map<std::string, std::string> inputOf;
+    std::map<FileIdentity, std::string> outputAt;
+    for (const std::string& input : line.inputs) {
         const std::string output = batchOutputPath(line.outDir, input);
         const auto [earlier, added] = inputOf.emplace(output, input);
         if (!added) {
@@ -214,10 +267,20 @@ int refuseBatchClashes(const CommandLine& line) {
                        "; rename one or decode them into different folders");
             return kExitUsage;
         }
-        if (isSameFile(input, output)) {
-            printError("the output " + output + " is the input file " + input +
-                       "; name another --out-dir");
-            return kExitFailure;
+        FileIdentity identity;
+        if (identityOf(output, &identity)) {
+            const auto overInput = inputAt.find(identity);
+            if (overInput != inputAt.end()) {
+                printError("the output " + output + " is the input file " + overInput->second +
+                           "; name another --out-dir");
+                return kExitFailure;
+            }
+            const auto [other, first] = outputAt.emplace(identity, output);
+            if (!first) {
+                printError("the outputs " + other->second + " and " + output +
+                           " are one file; name another --out-dir");
+                return kExitFailure;
+            }
         }
         if (line.logFile.empty()) continue;
         if (isSameFile(input, line.logFile)) {
@@ -245,8 +308,9 @@ int decodeBatch(const CommandLine& line, CreateKzAudioDecoderFunc factory, const
         files[i].input = line.inputs[i];
         files[i].output = batchOutputPath(line.outDir, line.inputs[i]);
     }
-    const int wanted = line.jobs > 0 ? line.jobs : processorCount();
-    const int workers = static_cast<int>(std::min(files.size(), static_cast<size_t>(wanted)));
+    const int wanted = static_cast<int>(
+        std::min(files.size(), static_cast<size_t>(line.jobs > 0 ? line.jobs : processorCount())));
+    const int workers = withinDescriptorLimit(wanted, line.jobs > 0, line.quiet);
     BatchQueue queue(&files);
     BatchReporter reporter(line, files.size());
     std::vector<std::thread> threads;

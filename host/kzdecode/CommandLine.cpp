@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "InputStream.h"
+#include "Interruption.h"
 #include "OptionTable.h"
 
 namespace kzdecode {
@@ -16,10 +17,11 @@ using kzhost::HostOptions;
 
 // About 31 years: far beyond any track, and exact in microseconds.
 constexpr double kMaxSeconds = 1e9;
-// Stream indexes and job counts are small; a bound keeps the conversion
-// exact and far from overflow.
+// Stream indexes are small; a bound keeps the conversion exact and far from
+// overflow.
 constexpr long kMaxTrackIndex = 99999;
-constexpr long kMaxJobs = 4096;
+// Each decode running holds a temporary file that a forced exit removes.
+constexpr long kMaxJobs = kForcedExitFiles;
 
 // A name (of a file, a decoder) cannot be empty: an empty one would be
 // taken for no option at all.
@@ -148,7 +150,8 @@ bool applyOutDir(const char* value, CommandLine* line, std::string* error) {
 
 bool applyJobs(const char* value, CommandLine* line, std::string* error) {
     if (!takeCount(value, 1, kMaxJobs, &line->jobs)) {
-        *error = std::string("--jobs wants a number of files from 1 to 4096, not '") + value + "'";
+        *error = "--jobs wants a number of files from 1 to " + std::to_string(kMaxJobs) +
+                 ", not '" + value + "'";
         return false;
     }
     return true;

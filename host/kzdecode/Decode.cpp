@@ -58,6 +58,24 @@ public:
         }
         return mFile.keep(error);
     }
+    // Completes the file of a decode that failed part way with `failure`.
+    // An existing target stays as it was and the file goes beside it. What
+    // the message adds: where the file went, or why none was kept (unless
+    // the failure said so already); "" when it went where it was asked.
+    std::string keepFailed(const std::string& failure) {
+        std::string error;
+        std::string kept;
+        const bool done = mFile.replacesAFile()
+                              ? mWriter.finish(&error) && mFile.keepApart(&kept, &error)
+                              : keep(&error);
+        if (!done) {
+            mFile.discard();
+            return error == failure ? "" : "; " + error;
+        }
+        if (kept.empty()) return "";
+        return "; " + mFile.displayName() + " is left as it was and " + kept +
+               " holds what was decoded";
+    }
 
 private:
     bool mWanted = false;
@@ -93,6 +111,19 @@ FileResult failed(const std::string& message) {
     return result;
 }
 
+// A step before the decode that a signal broke off (an open waiting for a
+// FIFO's other end, a read of a silent pipe) ends as the signal asks;
+// otherwise it failed.
+FileResult failedUnlessStopped(const std::string& message) {
+    const int signal = pendingInterruption();
+    if (signal == 0) return failed(message);
+    FileResult result = failed(std::string("interrupted by ") + signalName(signal) +
+                               " before any audio was decoded");
+    result.exitStatus = 128 + signal;
+    result.signal = signal;
+    return result;
+}
+
 FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, const LogRouting& log,
                      double wallSeconds) {
     FileResult result;
@@ -114,7 +145,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     std::string error;
     sp<kzhost::TrackExtractor> track =
         kzhost::TrackExtractor::open(input.c_str(), line.host, &error, line.track);
-    if (track == nullptr) return failed(error);
+    if (track == nullptr) return failedUnlessStopped(error);
     Decoder decoder;
     decoder.name = line.decoder.empty() ? track->decoderName() : line.decoder;
     const std::string unfit =
@@ -137,7 +168,7 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     Output output;
     const PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
-    if (!output.open(line.output, settings, &error)) return failed(error);
+    if (!output.open(line.output, settings, &error)) return failedUnlessStopped(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
             .run();
@@ -150,7 +181,10 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
     FileResult result;
     int signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
-    if (keep && !output.keep(&error)) {
+    if (keep && verdict.exitStatus == kExitFailure) {
+        // A failure part way never replaces an existing file.
+        result = failed(verdict.message + output.keepFailed(verdict.message));
+    } else if (keep && !output.keep(&error)) {
         // The file that was to hold the audio is the news now. The last
         // writes go out as the file is completed: a reader that goes away
         // then stops the run as it would have during the decode.

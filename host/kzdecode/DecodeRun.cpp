@@ -80,6 +80,9 @@ void DecodeRun::readAll() {
             continue;
         }
         if (mLine.trace) fprintf(ownOutput(), "%d -1 0\n", err);
+        // A read that a stop broke off ends the track early: the signal's
+        // doing, not the stream's.
+        if (stoppedBySignal()) return;
         if (err == android::INFO_FORMAT_CHANGED) {
             if (!formatChanged()) return;
             continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DecoderRules.h"
+#include "Interruption.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
 #include "Report.h"
@@ -208,6 +209,11 @@ int printInfo(const CommandLine& line) {
     for (const std::string& input : line.inputs) {
         infos.push_back(gatherFileInfo(input, line, plugin));
         const FileInfo& info = infos.back();
+        // A signal that broke off a wait for input ends the run as it asks.
+        if (const int signal = pendingInterruption()) {
+            printError(std::string("interrupted by ") + signalName(signal));
+            return 128 + signal;
+        }
         if (!info.error.empty()) status = kExitFailure;
         if (line.json) continue;
         // Each input's lines, then its error, in the order of the inputs.

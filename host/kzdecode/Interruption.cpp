@@ -66,10 +66,21 @@ void installInterruptionHandlers() {
     // No SA_RESTART: a write blocked on a full pipe or terminal returns,
     // so that the decode loop gets to see the signal.
     action.sa_flags = 0;
-    for (const HandledSignal& handled : kHandled) sigaction(handled.number, &action, nullptr);
+    for (const HandledSignal& handled : kHandled) {
+        // A signal the process began with ignored (nohup, a shell's
+        // background job) stays ignored, as it does for any other command.
+        struct sigaction inherited;
+        if (sigaction(handled.number, nullptr, &inherited) == 0 &&
+            inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(handled.number, &action, nullptr);
+    }
 }
 
 int pendingInterruption() { return gPending.load(); }
+
+bool stopRequested() { return gPending.load() != 0; }
 
 void noteBrokenPipe() {
     int none = 0;

@@ -36,6 +36,37 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// How often an open that waits for a FIFO's reader asks whether to stop.
+constexpr useconds_t kReaderPollUs = 50000;
+
+// Opens a target that is not a regular file. A FIFO with no reader yet
+// would block the open, deaf to a signal: it is tried without waiting, again
+// and again, until a reader comes or a stop is asked (-1 with EINTR).
+int openInPlace(const std::string& path) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd >= 0) {
+            const int flags = fcntl(fd, F_GETFL);
+            if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) return -1;
+        if (stopRequested()) {
+            errno = EINTR;
+            return -1;
+        }
+        usleep(kReaderPollUs);
+    }
+}
+
+// NAME.partial.EXT for NAME.EXT: what a failed decode keeps beside the file
+// it leaves as it was.
+std::string partialNameFor(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + ".partial";
+    return name.substr(0, dot) + ".partial" + name.substr(dot);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { discard(); }
@@ -61,12 +92,19 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
             *error = "cannot write " + target + ": " + strerror(errno);
             return false;
         }
+        // A symbolic link keeps pointing at the file it names, now new.
+        struct stat link;
         char resolved[PATH_MAX];
-        if (realpath(target.c_str(), resolved) != nullptr) mPlace = resolved;
+        if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+            realpath(target.c_str(), resolved) != nullptr) {
+            mPlace = resolved;
+        }
         mode = info.st_mode & 07777;
         mReplaces = true;
     }
-    std::string pattern = directoryOf(mPlace) + "/." + nameOf(mPlace) + ".kzdecode-XXXXXX";
+    // A short name of its own, so that it fits beside a target of any
+    // legal length.
+    std::string pattern = directoryOf(mPlace) + "/.kzdecode-XXXXXX";
     const int fd = mkstemp(&pattern[0]);
     if (fd < 0) {
         *error = "cannot create " + target + ": " + strerror(errno);
@@ -81,9 +119,14 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
 }
 
 int OutputFile::openForWriting(std::string* error) {
-    const int fd = mWritePath == kStandardStream
-                       ? fcntl(audioOutput(), F_DUPFD_CLOEXEC, 0)
-                       : ::open(mWritePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = -1;
+    if (mWritePath == kStandardStream) {
+        fd = fcntl(audioOutput(), F_DUPFD_CLOEXEC, 0);
+    } else if (mTemporary) {
+        fd = ::open(mWritePath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else {
+        fd = openInPlace(mWritePath);
+    }
     if (fd < 0) *error = "cannot create " + displayName() + ": " + strerror(errno);
     return fd;
 }
@@ -113,6 +156,35 @@ void OutputFile::discard() {
     mForcedExitNote = -1;
 }
 
+bool OutputFile::keepApart(std::string* kept, std::string* error) {
+    if (!mTemporary) return false;
+    // Beside the target, named as the target's folder is named.
+    const size_t slash = mPlace.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : mPlace.substr(0, slash + 1);
+    // A new name only: link() never replaces a file, rename() would.
+    std::string name = directory + partialNameFor(nameOf(mPlace));
+    if (link(mWritePath.c_str(), name.c_str()) != 0) {
+        // Taken already, or too long a name: one of kzdecode's own.
+        name = directory + "kzdecode-partial-XXXXXX.wav";
+        const int fd = mkstemps(&name[0], 4);
+        if (fd < 0) {
+            *error = "cannot keep what was decoded beside " + mTarget + ": " + strerror(errno);
+            discard();
+            return false;
+        }
+        close(fd);
+        if (rename(mWritePath.c_str(), name.c_str()) != 0) {
+            *error = "cannot keep what was decoded beside " + mTarget + ": " + strerror(errno);
+            unlink(name.c_str());
+            discard();
+            return false;
+        }
+    }
+    discard();
+    *kept = name;
+    return true;
+}
+
 namespace {
 
 // The file a path names; "-" names the standard stream `standard`.
@@ -133,6 +205,13 @@ bool sameFile(const std::string& first, int firstStandard, const std::string& se
 }
 
 }  // namespace
+
+bool identityOf(const std::string& path, FileIdentity* identity) {
+    struct stat info;
+    if (!statOf(path, STDOUT_FILENO, &info) || S_ISCHR(info.st_mode)) return false;
+    *identity = {info.st_dev, info.st_ino};
+    return true;
+}
 
 bool isSameFile(const std::string& input, const std::string& output) {
     return sameFile(input, STDIN_FILENO, output);

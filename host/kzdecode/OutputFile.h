@@ -1,15 +1,18 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 
 namespace kzdecode {
 
 // Where the decoded file is written. A regular file is written under a
-// temporary name beside its target (beside the file a symbolic link points
-// at) and renamed into place only when it is kept, so that a decode that
-// fails before any audio leaves an existing file as it was. A target that
-// is not a regular file (/dev/null, a terminal) is written in place, and
-// so is "-", standard output. Independent of the file's format: the writer
+// short temporary name beside its target (beside the file a symbolic link
+// points at) and renamed into place only when it is kept, so that a decode
+// that fails leaves an existing file as it was. A target that is not a
+// regular file (/dev/null, a terminal, a FIFO) is written in place, and so
+// is "-", standard output. Independent of the file's format: the writer
 // only gets the descriptor openForWriting() gives.
 class OutputFile {
 public:
@@ -30,6 +33,12 @@ public:
     bool keep(std::string* error);
     // Removes what was written; the target stays as it was.
     void discard();
+    // Keeps what was written under a new name beside the target, which
+    // stays as it was: NAME.partial.EXT, or a name of kzdecode's own when
+    // that one is taken or too long. False, with nothing kept and a reason,
+    // when no new name can be made; false with no reason when nothing was
+    // written under a temporary name.
+    bool keepApart(std::string* kept, std::string* error);
 
 private:
     OutputFile(const OutputFile&) = delete;
@@ -47,6 +56,12 @@ private:
 // (symbolic or hard link) leads there: same device and inode. "-" is
 // standard input as the input, standard output as the output.
 bool isSameFile(const std::string& input, const std::string& output);
+// The file a path names, links followed: its device and inode. False when
+// there is none yet, or when it is a character device (/dev/null), which
+// takes any number of readers and writers.
+using FileIdentity = std::pair<dev_t, ino_t>;
+bool identityOf(const std::string& path, FileIdentity* identity);
+
 // True when two outputs would land in one file: one existing file (other
 // than a device), or the same path of a file yet to be made.
 bool isSameTarget(const std::string& first, const std::string& second);

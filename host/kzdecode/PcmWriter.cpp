@@ -139,10 +139,13 @@ bool PcmWriter::finish(std::string* error) {
     }
     sf_close(mFile);
     mFile = nullptr;
-    // libsndfile writes a mask of its own choosing, or none.
-    if (mLayout.extensible && mSettings.kind == OutputKind::kWav && mSink->seekable()) {
+    // libsndfile writes a mask of its own choosing, or none, and may leave
+    // a wrong RIFF size.
+    if (mSettings.kind == OutputKind::kWav && mSink->seekable()) {
         std::vector<uint8_t> header = mSink->start();
-        if (setSpeakerMask(&header, mLayout.mask)) mSink->overwriteStart(header);
+        const bool masked = mLayout.extensible && setSpeakerMask(&header, mLayout.mask);
+        const bool sized = setRiffSize(&header, static_cast<uint64_t>(mSink->length()));
+        if (masked || sized) mSink->overwriteStart(header);
     }
     return mSink->close(error);
 }

@@ -36,6 +36,8 @@ public:
     static constexpr size_t kStartBytes = 512;
     const std::vector<uint8_t>& start() const { return mStart; }
     bool overwriteStart(const std::vector<uint8_t>& bytes);
+    // The end of what libsndfile wrote: a file's length.
+    int64_t length() const { return mLength; }
     // Writes what is buffered and closes the descriptor; false with the
     // first failure as a one-line reason.
     bool close(std::string* error);

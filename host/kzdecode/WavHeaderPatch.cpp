@@ -46,6 +46,17 @@ bool setSpeakerMask(std::vector<uint8_t>* header, uint32_t mask) {
     return true;
 }
 
+bool setRiffSize(std::vector<uint8_t>* header, uint64_t fileBytes) {
+    if (header->size() < kRiffHeaderBytes || memcmp(header->data(), "RIFF", 4) != 0 ||
+        fileBytes < kChunkHeaderBytes || fileBytes - kChunkHeaderBytes > kSizeUnknown) {
+        return false;
+    }
+    const uint32_t size = static_cast<uint32_t>(fileBytes - kChunkHeaderBytes);
+    if (readLe32(header->data() + 4) == size) return false;
+    writeLe32(header->data() + 4, size);
+    return true;
+}
+
 void markSizesUnknown(std::vector<uint8_t>* header) {
     if (header->size() < kRiffHeaderBytes) return;
     writeLe32(header->data() + 4, kSizeUnknown);

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "Decode.h"
 #include "Info.h"
+#include "InputStream.h"
 #include "Interruption.h"
 #include "LogRouting.h"
 #include "OutputFile.h"
@@ -68,6 +69,7 @@ int run(int argc, char** argv) {
     const int refused = refuseOutputs(line);
     if (refused != kExitSuccess) return refused;
     installInterruptionHandlers();
+    kzhost::InputStream::setStopRequest(stopRequested);
     LogRouting log;
     if (!log.open(line.verbosity, line.logFile, &error)) {
         printError(error);

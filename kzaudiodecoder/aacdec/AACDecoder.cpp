@@ -32,6 +32,21 @@ const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 176, 193, 235
 
 }  // namespace
 
+// The engine works in the block the caller allocates and frees, and needs no
+// release. The desktop's engine keeps libavcodec objects outside the block
+// and frees them here; a device's has no such entry, so the reference is weak
+// and null there, and the plugin links and runs without it.
+extern "C" void kzAacEngineReleaseState(void* state) __attribute__((weak));
+
+namespace {
+
+// Frees what an engine keeps outside the state block, where it keeps any.
+void releaseOutsideBlock(void* engineState) {
+    if (kzAacEngineReleaseState != nullptr) kzAacEngineReleaseState(engineState);
+}
+
+}  // namespace
+
 sp<MediaSource> createAACDecoder(const sp<MediaSource>& source) { return new AACDecoder(source); }
 
 AACDecoder::AACDecoder(const sp<MediaSource>& source)
@@ -122,7 +137,7 @@ bool AACDecoder::initEngineState() {
 }
 
 bool AACDecoder::restartEngine() {
-    PVMP4AudioDecoderReleaseLibrary(mEngineState);
+    releaseOutsideBlock(mEngineState);
     clearExternal();
     if (!initEngineState()) return false;
     mExternal->inputBuffer = mConfig.data();
@@ -152,7 +167,7 @@ status_t AACDecoder::initFaad(const uint8_t* config, size_t length) {
 
 void AACDecoder::freeEngineState() {
     if (mEngineState == nullptr) return;
-    PVMP4AudioDecoderReleaseLibrary(mEngineState);
+    releaseOutsideBlock(mEngineState);
     free(mEngineState);
     mEngineState = nullptr;
 }

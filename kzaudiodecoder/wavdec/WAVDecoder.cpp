@@ -61,19 +61,19 @@ WAVDecoder::~WAVDecoder() {
 }
 
 status_t WAVDecoder::prepareStart(size_t* outputBytes) {
-    // A restart keeps the description an earlier run established.
     if (mWavInfo == nullptr) {
         mWavInfo = new (std::nothrow) WavInfo();
         if (mWavInfo == nullptr) return UNKNOWN_ERROR;
     }
-    if (mWavInfoFromMeta) {
-        uint32_t type;
-        const void* data;
-        size_t size;
-        if (mMeta->findData(kKeyWavInfo, &type, &data, &size)) {
-            wavInfoFromBytes(data, size, mWavInfo);
-        }
-    }
+    // Every run takes the description up anew by the route it came: a
+    // restarted source begins again at its first buffer, which is the
+    // description itself when the track's metadata carries none.
+    *mWavInfo = WavInfo();
+    uint32_t type;
+    const void* data;
+    size_t size;
+    mWavInfoFromMeta = mMeta->findData(kKeyWavInfo, &type, &data, &size);
+    if (mWavInfoFromMeta) wavInfoFromBytes(data, size, mWavInfo);
 
     size_t capacity = startCapacity(mNumChannels);
     if (mFormat && mFormat->maxOutputBytes() > capacity) capacity = mFormat->maxOutputBytes();
@@ -128,10 +128,11 @@ status_t WAVDecoder::configure() {
     if (err != OK) return err;
     mFormat = std::move(format);
 
-    if (mInputScratch == nullptr) {
-        mInputScratch = static_cast<uint8_t*>(malloc(mChunkSize ? mChunkSize : 1));
-        if (mInputScratch == nullptr) return UNKNOWN_ERROR;
-    }
+    // Made for this description's chunk: a restart takes the description up
+    // again, and the scratch must hold whatever chunk it now gives.
+    free(mInputScratch);
+    mInputScratch = static_cast<uint8_t*>(malloc(mChunkSize ? mChunkSize : 1));
+    if (mInputScratch == nullptr) return UNKNOWN_ERROR;
     return ensureOutputCapacity(mFormat->maxOutputBytes());
 }
 

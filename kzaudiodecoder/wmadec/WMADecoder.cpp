@@ -1,5 +1,6 @@
 #include "wmadec/WMADecoder.h"
 
+#include <cstdio>
 #include <new>
 
 #include "DecoderCreators.h"
@@ -21,6 +22,14 @@ constexpr int64_t kResyncIntervalUs = 2000000;
 
 const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 89, 128, 163, 206};
 
+// Which times stamp the output, in the layers' trace on standard output:
+// said when it is settled, and again if the core's times are given up.
+void traceStampRule(WmaStampRule rule) {
+    fputs(rule == kWmaStampsFromCore ? "--->time stamps from the core's PCM times\n"
+                                     : "--->time stamps from the input times\n",
+          stdout);
+}
+
 }  // namespace
 
 sp<MediaSource> createWMADecoder(const sp<MediaSource>& source) { return new WMADecoder(source); }
@@ -34,7 +43,7 @@ WMADecoder::WMADecoder(const sp<MediaSource>& source)
       mExternal(nullptr),
       mLastInputTimeUs(0),
       mNextResyncTimeUs(0),
-      mCoreTimesPcm(false),
+      mPcmClock(),
       mEndStatus(OK),
       mDrained(false) {
     sp<MetaData> srcFormat = mSource->getFormat();
@@ -77,7 +86,7 @@ status_t WMADecoder::prepareStart(size_t* outputBytes) {
     // The first payload's time is the base, as after a seek: a track need
     // not start at 0.
     mAnchorTimeUs = kTimeBaseFromInput;
-    mCoreTimesPcm = false;
+    wmaPcmClockStart(&mPcmClock);
     mEndStatus = OK;
     mDrained = false;
     *outputBytes = kOutputBufferBytes;
@@ -110,20 +119,25 @@ status_t WMADecoder::takeUpDecoderInfo(MediaBuffer* buffer, MediaBuffer** out) {
 }
 
 void WMADecoder::finishOutput(MediaBuffer* buffer) {
-    // The core knows how long after its input the audio it hands out lies
-    // (its start-up, frames held over a block's end): where it gives its
-    // PCM a time, that time is the base.
-    if (mExternal->pcmTimed != 0 && mExternal->samplesDecoded != 0) {
-        restartTimeBase(mExternal->pcmTimeUs);
-        mCoreTimesPcm = true;
-    }
     const int32_t frameValues =
         static_cast<int32_t>(mExternal->samplesDecoded) * mExternal->numChannels;
     buffer->set_range(0, static_cast<size_t>(frameValues) * sizeof(int16_t));
-    // Until a payload has given a base, the output counts from 0.
+    const int64_t frames = frameValues / mNumChannels;
+
+    // Until a payload has given a base, the input times count from 0.
     const int64_t baseUs = mAnchorTimeUs == kTimeBaseFromInput ? 0 : mAnchorTimeUs;
-    buffer->meta_data()->setInt64(kKeyTime, timeOfFrame(baseUs, mNumFramesOutput, mSampleRate));
-    mNumFramesOutput += frameValues / mNumChannels;
+    tWmaOutputTiming timing;
+    timing.inputStampUs = timeOfFrame(baseUs, mNumFramesOutput, mSampleRate);
+    timing.lastInputUs = mLastInputTimeUs;
+    timing.frames = frames;
+    timing.sampleRate = mSampleRate;
+    timing.frameSamples = mExternal->frameSamples;
+    timing.coreTimed = mExternal->pcmTimed != 0 && mExternal->samplesDecoded != 0;
+    timing.coreTimeUs = mExternal->pcmTimeUs;
+    const WmaStampRule ruleBefore = mPcmClock.rule;
+    buffer->meta_data()->setInt64(kKeyTime, wmaPcmClockStamp(&mPcmClock, timing));
+    if (mPcmClock.rule != ruleBefore) traceStampRule(mPcmClock.rule);
+    mNumFramesOutput += frames;
 }
 
 status_t WMADecoder::drain(MediaBuffer** out) {
@@ -181,6 +195,7 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     const int64_t seekTimeUs = takeSeekRequest(options);
     if (seekTimeUs >= 0) {
         mAnchorTimeUs = kTimeBaseFromInput;
+        wmaPcmClockSeek(&mPcmClock);
         if (mDecoderInitialized == 1) mDecoder->StopL();
         WMADataResetFraming(mExternal);
         mEndStatus = OK;
@@ -225,8 +240,9 @@ status_t WMADecoder::read(MediaBuffer** out, const ReadOptions* options) {
     finishOutput(buffer);
     *out = buffer;
 
-    // A core that times its PCM needs no resynchronisation on input times.
-    if (!mCoreTimesPcm && mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
+    // The input times are re-anchored whichever times stamp the output, so
+    // that they are ready should the core's times be given up.
+    if (mNextResyncTimeUs < mLastInputTimeUs && mExternal->inputLength == 0) {
         restartTimeBase(mLastInputTimeUs);
         mNextResyncTimeUs += kResyncIntervalUs;
     }

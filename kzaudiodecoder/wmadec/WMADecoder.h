@@ -5,6 +5,7 @@
 #include "common/DecoderSource.h"
 #include "wmadec/CPvWMA_Decoder.h"
 #include "wmadec/WmaExternal.h"
+#include "wmadec/WmaPcmClock.h"
 
 namespace android {
 
@@ -35,7 +36,8 @@ private:
     // the source's status.
     status_t drain(MediaBuffer** out);
     // Sets the output's range to the PCM the core handed out, stamps it with
-    // the time of its first frame and counts its frames.
+    // the time of its first frame (the core's or the input's, as mPcmClock
+    // judges) and counts its frames.
     void finishOutput(MediaBuffer* buffer);
     void endDecoder();
 
@@ -46,8 +48,8 @@ private:
     tPVWMADecoderExternal* mExternal;
     int64_t mLastInputTimeUs;
     int64_t mNextResyncTimeUs;
-    // The core has given its PCM times: they, not the input's, set the base.
-    bool mCoreTimesPcm;
+    // Whether the core's PCM times or the input times stamp the output.
+    tWmaPcmClock mPcmClock;
 
     status_t mEndStatus;  // the source's closing status, once it has ended
     bool mDrained;        // the core has handed out all it held after the end

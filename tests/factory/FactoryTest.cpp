@@ -56,6 +56,9 @@ const FactoryCase kCases[] = {
     {nullptr, "WMA", "WMADecoder"},
     {nullptr, "WAV", "WAVDecoder"},
     {nullptr, "AAC", "AACDecoder"},
+    // An empty value reads as an unset one.
+    {"", "WAV", "WAVDecoder"},
+    {"", "WMAPRO", "WMAPRODecoder"},
     // "WMA" occurs in "WMAPRO", so it is enabled too; the others are not.
     {"WMAPRO", "WMAPRO", "WMAPRODecoder"},
     {"WMAPRO", "WMA", "WMADecoder"},

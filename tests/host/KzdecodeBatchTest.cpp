@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -268,6 +269,104 @@ TEST_F(KzdecodeBatch, RefusesOutputsThatWouldClashBeforeWritingAnything) {
         EXPECT_EQ(run.err.rfind("kzdecode: " + c.message, 0), 0u) << run.err;
         EXPECT_FALSE(std::filesystem::exists(outDir));
         EXPECT_TRUE(fileBytes(first) == original);
+    }
+}
+
+// Links make two paths one file: no output may reach an input, or another
+// output, through one, whichever side the link is on. Nothing is written
+// and every file stays as it was.
+TEST_F(KzdecodeBatch, RefusesOutputsThatReachAnInputOrEachOtherThroughLinks) {
+    const std::string aac = make("z.m4a", {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac"});
+    const std::string pcm = tone("a.wav");
+    struct Case {
+        const char* name;
+        // Makes the run's files in `folder`; the inputs and the output folder.
+        std::function<std::vector<std::string>(const std::string& folder)> setUp;
+        std::string message;  // after the output folder's path
+    };
+    const Case cases[] = {
+        {"an input links to an existing output",
+         [&](const std::string& folder) {
+             std::filesystem::copy_file(pcm, folder + "/out/z.wav");
+             std::filesystem::create_symlink(folder + "/out/z.wav", folder + "/s.wav");
+             return std::vector<std::string>{aac, folder + "/s.wav", "--out-dir", folder + "/out"};
+         },
+         "/z.wav is the input file "},
+        {"an output links to an input",
+         [&](const std::string& folder) {
+             std::filesystem::create_symlink(aac, folder + "/out/a.wav");
+             return std::vector<std::string>{aac, pcm, "--out-dir", folder + "/out"};
+         },
+         "/a.wav is the input file " + aac},
+        {"an output is a hard link to an input",
+         [&](const std::string& folder) {
+             std::filesystem::create_hard_link(aac, folder + "/out/a.wav");
+             return std::vector<std::string>{aac, pcm, "--out-dir", folder + "/out"};
+         },
+         "/a.wav is the input file " + aac},
+        {"two outputs are one file",
+         [&](const std::string& folder) {
+             std::filesystem::copy_file(pcm, folder + "/out/z.wav");
+             std::filesystem::create_symlink("z.wav", folder + "/out/a.wav");
+             return std::vector<std::string>{aac, pcm, "--out-dir", folder + "/out"};
+         },
+         "/z.wav and "},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = mDir.file("case" + std::to_string(index++));
+        ASSERT_TRUE(std::filesystem::create_directories(folder + "/out"));
+        const std::vector<std::string> args = c.setUp(folder);
+        std::map<std::string, kzhost_test::Bytes> before;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.path())) {
+            if (entry.is_regular_file()) before[entry.path()] = fileBytes(entry.path());
+        }
+        const CommandResult run = kztest::runKzdecode(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(folder + "/out" + c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; name another --out-dir\n"), std::string::npos) << run.err;
+        std::map<std::string, kzhost_test::Bytes> after;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.path())) {
+            if (entry.is_regular_file()) after[entry.path()] = fileBytes(entry.path());
+        }
+        EXPECT_TRUE(after == before) << "nothing written, nothing replaced";
+    }
+}
+
+// Each decode holds two descriptors: a run keeps its decodes within the
+// limit of open files, raising the soft limit to the hard one first, and
+// says so when it runs fewer than asked.
+TEST_F(KzdecodeBatch, KeepsItsDecodesWithinTheDescriptorLimit) {
+    const std::string source = tone("source.wav");
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 40; ++i) {
+        inputs.push_back(mDir.file("in" + std::to_string(i) + ".wav"));
+        std::filesystem::copy_file(source, inputs.back());
+    }
+    struct Case {
+        const char* limit;  // the shell's ulimit arguments
+        bool lowered;
+    };
+    const Case cases[] = {{"-n 48", true}, {"-S -n 48", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const std::string outDir = mDir.file(std::string("out") + (c.lowered ? "1" : "2"));
+        std::vector<std::string> argv = {
+            "bash", "-c", std::string("ulimit ") + c.limit + " && exec \"$@\"", "bash"};
+        const std::vector<std::string> kzdecode =
+            kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+        argv.insert(argv.end(), kzdecode.begin(), kzdecode.end());
+        argv.insert(argv.end(), inputs.begin(), inputs.end());
+        argv.insert(argv.end(), {"--out-dir", outDir, "--jobs", "40"});
+        const CommandResult run = kztest::runCommand(argv);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("\n40 files: 40 ok, 0 failed\n"), std::string::npos) << run.err;
+        const bool said =
+            run.err.rfind("kzdecode: --jobs 40 lowered to ", 0) == 0 &&
+            run.err.find(": the limit of open files (ulimit -n) is 48 and each decode holds 2\n") !=
+                std::string::npos;
+        EXPECT_EQ(said, c.lowered) << run.err;
     }
 }
 

@@ -69,11 +69,6 @@ const ErrorCase kCases[] = {
      1,
      "kzdecode: the plugin returned no decoder for \"WAV\": the name is not enabled by "
      "\"media.decoder.cfg\" (\"AAC\") or not in the decoder table"},
-    {"EmptyConfig",
-     {"IN", "--prop", "media.decoder.cfg="},
-     1,
-     "kzdecode: the plugin returned no decoder for \"WAV\": the name is not enabled by "
-     "\"media.decoder.cfg\" (\"\") or not in the decoder table"},
     {"NameNotInTable",
      {"IN", "--decoder", "wav"},
      1,

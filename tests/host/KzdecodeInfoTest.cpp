@@ -92,6 +92,9 @@ TEST_F(KzdecodeInfo, TextShowsWhatDecidesDecoding) {
          {"Decoder         : AAC", "Configuration   : esds", "Object type     : 2 (AAC LC)",
           "SBR             : none", "PS              : none", "Channel config  : 2",
           "Config rate     : 44100 Hz"}},
+        // An empty value reads as an unset one: every name is enabled.
+        {{"PCM", "--prop", "media.decoder.cfg="},
+         {"Enabled         : yes (\"media.decoder.cfg\" is unset)"}},
         {{"M4A", "--aac-config", "raw", "--prop", "media.decoder.cfg=WAV"},
          {"Configuration   : raw", "Enabled         : no (\"media.decoder.cfg\" is \"WAV\")"}},
         {{"M4A", "--decoder", "wav"},

@@ -159,6 +159,98 @@ TEST_F(KzdecodeOutput, ADecodeReplacesTheFileALinkPointsAt) {
     EXPECT_EQ(wav.samples.size(), 44100u * 2);
 }
 
+// The longest names a folder takes are written, in a single decode and in
+// a batch: the temporary file's name fits beside any of them.
+TEST_F(KzdecodeOutput, NamesOfTheLongestLegalLengthAreWritten) {
+    const std::string name = std::string(255 - 4, 'n') + ".wav";
+    const std::string input = mDir.file(name);
+    std::filesystem::copy_file(mInput, input);
+    ASSERT_EQ(mkdir(mDir.file("single").c_str(), 0777), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"single", {mInput, "-o", mDir.file("single/" + name), "-q"}, mDir.file("single")},
+        {"batch", {input, "--out-dir", mDir.file("batch"), "-q"}, mDir.file("batch")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult run = kztest::runKzdecode(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(namesIn(c.folder), std::vector<std::string>{name});
+        kztest::WavData wav;
+        std::string error;
+        ASSERT_TRUE(kztest::readWav16(c.folder + "/" + name, &wav, &error)) << error;
+        EXPECT_EQ(wav.samples.size(), 44100u * 2);
+    }
+}
+
+// A decode that fails part way (here the stream changes its rate) leaves an
+// existing output as it was and keeps what was decoded beside it, under a
+// name the message gives that replaces nothing either; an output that did
+// not exist holds it.
+TEST_F(KzdecodeOutput, AFailurePartWayLeavesAnExistingOutputAsItWas) {
+    std::string error;
+    std::string joined;
+    for (const char* rate : {"44100", "22050"}) {
+        const std::string part = kzdecode_test::makeWithFfmpeg(
+            mDir, std::string("part") + rate + ".aac",
+            {"-f", "lavfi", "-i", std::string("sine=d=1:r=") + rate, "-c:a", "aac"}, &error);
+        ASSERT_FALSE(part.empty()) << error;
+        joined += contentOf(part);
+    }
+    const std::string input = mDir.file("joined.aac");
+    writeFile(input, joined);
+    const std::string fresh = mDir.file("fresh.wav");
+    const CommandResult first = kztest::runKzdecode({input, "-o", fresh, "-q"});
+    ASSERT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(first.err.find("left as it was"), std::string::npos) << first.err;
+    const std::string decoded = contentOf(fresh);
+    kztest::WavData wav;
+    ASSERT_TRUE(kztest::readWav16(fresh, &wav, &error)) << error;
+    ASSERT_EQ(wav.sampleRate, 44100);
+    ASSERT_GT(wav.samples.size(), 0u);
+
+    const std::string existing = mDir.file("existing.wav");
+    const std::string longName = mDir.file(std::string(251, 'x') + ".wav");
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string kept;  // "" for a name of kzdecode's own
+    };
+    const Case cases[] = {
+        {"beside it", existing, mDir.file("existing.partial.wav")},
+        {"that name taken", existing, ""},
+        {"that name too long", longName, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists(c.target)) writeFile(c.target, "an earlier decode");
+        const std::vector<std::string> before = namesIn(mDir.path());
+        const CommandResult run = kztest::runKzdecode({input, "-o", c.target, "-q"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(contentOf(c.target) == "an earlier decode");
+        const std::string said = "; " + c.target + " is left as it was and ";
+        const size_t at = run.err.find(said);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const size_t start = at + said.size();
+        const std::string kept = run.err.substr(start, run.err.find(' ', start) - start);
+        EXPECT_EQ(run.err.substr(start + kept.size()), " holds what was decoded\n");
+        if (!c.kept.empty()) {
+            EXPECT_EQ(kept, c.kept);
+        } else {
+            EXPECT_EQ(kept.rfind(mDir.file("kzdecode-partial-"), 0), 0u) << kept;
+        }
+        EXPECT_TRUE(contentOf(kept) == decoded) << kept << " holds the decode's first part";
+        std::vector<std::string> after = before;
+        after.push_back(kept.substr(mDir.path().size() + 1));
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(namesIn(mDir.path()), after) << "one file more, no temporary one";
+    }
+}
+
 TEST_F(KzdecodeOutput, ADeviceIsWrittenInPlace) {
     const CommandResult run = kztest::runKzdecode({mInput, "-o", "/dev/null", "-q"});
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -251,6 +251,47 @@ TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
     EXPECT_EQ(kztest::runKzdecode({late, "-o", out, "-q"}).exitCode, 0) << "by name it decodes";
 }
 
+// A WAV file is read no further than its data chunk: neither a gigabyte of
+// zeros behind it (sparse) nor an endless stream behind it on standard
+// input is scanned for more chunks. `timeout` bounds each run; the audio is
+// the file's alone.
+TEST_F(KzdecodePipe, NothingBehindTheDataChunkIsRead) {
+    const std::string alone = mDir.file("alone.wav");
+    ASSERT_EQ(kztest::runKzdecode({mWav, "-o", alone, "-q"}).exitCode, 0);
+    const std::string samples = dataOf(fileContent(alone));
+    ASSERT_EQ(samples.size(), 2u * 44100 * 4);
+    const std::string tailed = mDir.file("tailed.wav");
+    std::string error;
+    ASSERT_TRUE(kztest::makeFixture({"cp", mWav, tailed}, &error)) << error;
+    ASSERT_TRUE(kztest::makeFixture({"truncate", "-s", "+1G", tailed}, &error)) << error;
+
+    const std::string out = mDir.file("out.wav");
+    struct Run {
+        const char* name;
+        const char* script;  // $1 is the tailed file, then the command
+        std::vector<std::string> args;
+    };
+    const Run runs[] = {
+        {"decode", R"(f=$1; shift; timeout 30 "$@")", {tailed, "-o", out, "-q"}},
+        {"--info", R"(f=$1; shift; timeout 30 "$@")", {"--info", tailed}},
+        {"standard input that never ends",
+         R"(f=$1; shift; { cat "$f"; cat /dev/zero; } | timeout 30 "$@")",
+         {"-", "-o", out, "-q"}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::remove(out.c_str());
+        const CommandResult result = inPipeline(run.script, {mWav}, run.args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        if (result.exitCode != 0) continue;
+        if (run.args[0] == "--info") {
+            EXPECT_NE(result.out.find("(2.000 s)"), std::string::npos) << result.out;
+        } else {
+            EXPECT_TRUE(dataOf(fileContent(out)) == samples);
+        }
+    }
+}
+
 // Standard input or output that is the other file is refused as a named
 // one is.
 TEST_F(KzdecodePipe, StandardStreamsAreNeverTheOtherFile) {

@@ -81,12 +81,12 @@ std::string drain(int fd) {
 
 class PcmWriterHeader : public testing::TestWithParam<HeaderCase> {};
 
-TEST_P(PcmWriterHeader, NamesTheFormatTheSpeakersAndTheOrder) {
-    const HeaderCase& c = GetParam();
+// Each case written with audio and without: an empty decode gets the same
+// header, and its sizes say what the file holds too.
+void writeAndCheck(const HeaderCase& c, int frames) {
     TempDir dir;
     const std::string path = dir.file("out");
-    constexpr int kFrames = 1000;
-    const std::vector<int16_t> decoded = countingFrames(c.channels, kFrames);
+    const std::vector<int16_t> decoded = countingFrames(c.channels, frames);
     std::string bytes;
     std::string error;
     PcmWriter writer;
@@ -110,8 +110,8 @@ TEST_P(PcmWriterHeader, NamesTheFormatTheSpeakersAndTheOrder) {
     const size_t dataBytes = decoded.size() * 2;
     ASSERT_EQ(bytes.size(), c.headerBytes + dataBytes);
     std::vector<int16_t> written(decoded.size());
-    memcpy(written.data(), bytes.data() + c.headerBytes, dataBytes);
-    for (int f = 0; f < kFrames; ++f) {
+    if (dataBytes > 0) memcpy(written.data(), bytes.data() + c.headerBytes, dataBytes);
+    for (int f = 0; f < frames; ++f) {
         for (int ch = 0; ch < c.channels; ++ch) {
             ASSERT_EQ(written[f * c.channels + ch], f * 8 + c.order[ch])
                 << "frame " << f << ", channel " << ch;
@@ -140,6 +140,13 @@ TEST_P(PcmWriterHeader, NamesTheFormatTheSpeakersAndTheOrder) {
     EXPECT_EQ(wav.formatTag, extensible ? 0xFFFE : 1);
     EXPECT_EQ(wav.channelMask, c.mask);
     EXPECT_EQ(wav.samples, written);
+}
+
+TEST_P(PcmWriterHeader, NamesTheFormatTheSpeakersAndTheOrder) {
+    for (int frames : {1000, 0}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        writeAndCheck(GetParam(), frames);
+    }
 }
 
 const int64_t kMinute = 60 * 1000000ll;
@@ -372,13 +379,23 @@ TEST(PcmWriter, AFilePast4GiBIsRf64) {
     ASSERT_TRUE(writer.finish(&error)) << error;
 
     std::ifstream file(path, std::ios::binary);
-    std::string header(112, '\0');
+    std::string header(128, '\0');
     file.read(&header[0], header.size());
     ASSERT_EQ(header.compare(0, 4, "RF64"), 0);
     ASSERT_EQ(header.compare(12, 4, "ds64"), 0);
     const uint64_t ds64Data =
         le32At(header, 28) | (static_cast<uint64_t>(le32At(header, 32)) << 32);
     EXPECT_EQ(ds64Data, kDataBytes);
+    // Both 32-bit sizes defer to the ds64 chunk, whose RIFF size is the
+    // file's less the 8 bytes before it.
+    const uint64_t ds64Riff =
+        le32At(header, 20) | (static_cast<uint64_t>(le32At(header, 24)) << 32);
+    file.seekg(0, std::ios::end);
+    EXPECT_EQ(ds64Riff, static_cast<uint64_t>(file.tellg()) - 8);
+    EXPECT_EQ(le32At(header, 4), 0xFFFFFFFFu);
+    const size_t data = header.find("data");
+    ASSERT_LT(data + 8, header.size());
+    EXPECT_EQ(le32At(header, data + 4), 0xFFFFFFFFu);
     // The last step's samples end the file.
     std::vector<int16_t> last(step.size());
     file.seekg(-static_cast<std::streamoff>(kStep), std::ios::end);

@@ -165,6 +165,41 @@ TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
     EXPECT_EQ(format.bitsPerSample, 16);
 }
 
+// The data chunk is looked for among the first few thousand chunks: a
+// tail of zeros reads as empty chunks, 8 bytes each, and a gigabyte of
+// them is not walked.
+TEST_F(TrackExtractorTest, TheDataChunkIsLookedForAmongTheFirstChunks) {
+    // fmt: PCM, mono, 8000 Hz, 16 bits.
+    const std::vector<uint8_t> fmt = {'R',  'I',  'F', 'F', 0,    0,    0, 0, 'W', 'A', 'V', 'E',
+                                      'f',  'm',  't', ' ', 16,   0,    0, 0, 1,   0,   1,   0,
+                                      0x40, 0x1F, 0,   0,   0x80, 0x3E, 0, 0, 2,   0,   16,  0};
+    const std::vector<uint8_t> empty = {'j', 'u', 'n', 'k', 0, 0, 0, 0};
+    const std::vector<uint8_t> data = {'d', 'a', 't', 'a', 2, 0, 0, 0, 1, 2};
+    for (const auto& [chunks, found] : {std::make_pair(4000, true), std::make_pair(5000, false)}) {
+        SCOPED_TRACE(std::to_string(chunks) + " empty chunks before the data");
+        std::vector<uint8_t> file = fmt;
+        for (int i = 0; i < chunks; ++i) file.insert(file.end(), empty.begin(), empty.end());
+        file.insert(file.end(), data.begin(), data.end());
+        const std::string path = mDir.file("chunks.wav");
+        FILE* out = fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fwrite(file.data(), 1, file.size(), out), file.size());
+        fclose(out);
+
+        kzhost::RiffFormat format;
+        std::string error;
+        std::unique_ptr<kzhost::InputStream> input =
+            kzhost::InputStream::open(path.c_str(), &error);
+        ASSERT_NE(input, nullptr) << error;
+        EXPECT_EQ(kzhost::readRiffFormat(*input, &format, &error), found);
+        if (found) {
+            EXPECT_EQ(format.dataOffset, file.size() - 2);
+        } else {
+            EXPECT_EQ(error, "no data chunk among the first 4096 chunks");
+        }
+    }
+}
+
 // A chunk before fmt may be larger than 2 GiB: its skip must not wrap to a
 // backwards seek where long is 32 bits. The file is sparse; the chunk
 // chain after the big chunk is placed by a build-machine tool.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "AdtsStream.h"
 #include "EndToEnd.h"
 #include "FileBytes.h"
 #include "InputStream.h"
@@ -459,6 +460,45 @@ TEST_F(AdtsTimingTest, ChangeOfRateEndsTheTrackWithAReason) {
     // The change is at the first frame of the second stream.
     EXPECT_EQ(track->failure(), changeText(2, lastUs + 23220));
     EXPECT_EQ(track->read(&buffer), android::UNKNOWN_ERROR);
+}
+
+// A stream cut inside a frame header, at every byte of it: the track ends
+// as at its end, with the same frames, at the same times, as the stream
+// cut just before that header.
+TEST_F(AdtsTimingTest, CutInsideAFrameHeaderEndsTheTrackAsAtItsEnd) {
+    const Bytes whole = fileBytes(encode("whole.aac", 44100));
+    size_t header = 0;
+    // Two seconds in, past what probing the stream reads ahead.
+    for (int frame = 0; frame < 86 && header + 7 <= whole.size(); ++frame) {
+        header += kzhost::adtsFrameLength(whole.data() + header);
+    }
+    ASSERT_LT(header + 7, whole.size());
+
+    using Served = std::vector<std::pair<Bytes, int64_t>>;
+    const auto serve = [&](size_t into, Served* served) {
+        const std::string path = mDir.file("cut.aac");
+        writeBytes(path, whole, header + into);
+        sp<TrackExtractor> track = openTrack(path);
+        ASSERT_NE(track, nullptr);
+        MediaBuffer* buffer = nullptr;
+        android::status_t err;
+        while ((err = track->read(&buffer)) == android::OK) {
+            const uint8_t* data =
+                static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset();
+            served->emplace_back(Bytes(data, data + buffer->range_length()), timeOf(buffer));
+            buffer->release();
+        }
+        EXPECT_EQ(err, android::ERROR_END_OF_STREAM) << track->failure();
+    };
+    Served beforeHeader;
+    serve(0, &beforeHeader);
+    ASSERT_EQ(beforeHeader.size(), 86u);
+    for (size_t into = 1; into < 7; ++into) {
+        SCOPED_TRACE("cut " + std::to_string(into) + " bytes into the header");
+        Served served;
+        serve(into, &served);
+        EXPECT_TRUE(served == beforeHeader);
+    }
 }
 
 // An MP4 track whose second half has a sample description of its own, at

@@ -215,6 +215,40 @@ TEST(WavDecoderTest, OutputCapacityFollowsTheTrackChannelCount) {
     }
 }
 
+// A restarted source begins again at its first buffer: each run takes the
+// description up by its route (the metadata's record, or the first buffer)
+// and decodes the same payload from time 0. The first run stops with half
+// of its payload still held.
+TEST(WavDecoderTest, RestartTakesTheDescriptionUpAgain) {
+    for (const bool inBand : {true, false}) {
+        SCOPED_TRACE(inBand ? "in-band" : "metadata");
+        DecoderHarness h("WAV", inBand ? trackFormat(2, 44100) : trackFormat(2, 44100, &kStereo16));
+        const Bytes payload = counting(8192 * 2);
+        for (int run = 0; run < 2; ++run) {
+            if (inBand) h.source->add(Step::timed(kStereo16, 0));
+            h.source->add(Step::timed(payload, 7000000));
+        }
+        h.startDecoder();
+        Output first = h.read();
+        ASSERT_EQ(OK, first.status);
+        EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 8192), first.bytes);
+        ASSERT_EQ(OK, h.decoder->stop());
+        EXPECT_EQ(0, h.source->outstanding());
+
+        ASSERT_EQ(OK, h.decoder->start());
+        for (int i = 0; i < 2; ++i) {
+            Output out = h.read();
+            ASSERT_EQ(OK, out.status) << i;
+            EXPECT_EQ(i == 0 ? 0 : 46439, out.timeUs) << i;
+            EXPECT_EQ(Bytes(payload.begin() + 8192 * i, payload.begin() + 8192 * (i + 1)),
+                      out.bytes)
+                << i;
+        }
+        EXPECT_EQ(ERROR_END_OF_STREAM, h.read().status);
+        EXPECT_EQ(2, h.formatInt(kKeyChannelCount));
+    }
+}
+
 TEST(WavDecoderTest, SeekRestartsTheTimeBaseFromTheSourceBuffer) {
     DecoderHarness h("WAV", trackFormat(2, 44100, &kStereo16));
     h.source->add(Step::timed(counting(8192 * 2), 0));

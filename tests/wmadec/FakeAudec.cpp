@@ -17,6 +17,15 @@ void resetFakeCore() { fakeCore() = FakeCore(); }
 
 using kztest::fakeCore;
 
+namespace {
+
+int64_t ticksOf(uint32_t samples) {
+    const uint32_t rate = fakeCore().format.nSamplesPerSec;
+    return rate == 0 ? 0 : static_cast<int64_t>(samples) * 10000000 / rate;
+}
+
+}  // namespace
+
 AudecInstance* audecNew(void* memory, int32_t memorySize) {
     if (memory != nullptr || memorySize != 0) return nullptr;
     return new AudecInstance{0};
@@ -27,6 +36,7 @@ AudecStatus audecInit(AudecInstance*, const WMAFormat* wmaFormat, const PCMForma
     fakeCore().format = *wmaFormat;
     fakeCore().pcm = *pcmFormat;
     fakeCore().playerGiven = playerInfo != nullptr;
+    fakeCore().startupLeft = fakeCore().startupFrames;
     if (playerInfo) fakeCore().player = *playerInfo;
     *state = 2;  // the layer sets its own state after initialisation
     return fakeCore().initStatus;
@@ -50,6 +60,9 @@ AudecStatus audecInput(AudecInstance*, const uint8_t* data, uint32_t length, int
         core.ended = true;
     } else {
         ++core.framesPending;
+        const int64_t ticks = hasTimeStamp ? timeStamp : core.nextFrameTicks;
+        core.pendingFrameTicks = ticks;
+        core.nextFrameTicks = ticks < 0 ? -1 : ticks + ticksOf(core.frameSamples);
     }
     *state = kAudecStateDecode;
     return kAudecOk;
@@ -66,9 +79,15 @@ AudecStatus audecDecode(AudecInstance*, uint32_t* samplesReady, AudecState* stat
         *state = kAudecStateInput;
         return s;
     }
+    while (core.framesPending > 0 && core.startupLeft > 0) {
+        --core.framesPending;
+        --core.startupLeft;
+    }
     if (core.framesPending > 0) {
         --core.framesPending;
         core.pcmLeft = core.frameSamples;
+        core.frameTicks = core.pendingFrameTicks;
+        core.frameOffset = 0;
         *samplesReady = core.pcmLeft;
         *state = kAudecStatePCM;
         return kAudecOk;
@@ -85,7 +104,9 @@ AudecStatus audecGetPCM(AudecInstance*, uint32_t request, uint32_t* samplesRetur
                         void* destination, uint32_t capacity, uint32_t*, int64_t* timeStamp,
                         AudecState* state) {
     kztest::FakeCore& core = fakeCore();
-    *timeStamp = core.pcmTimeStamp;
+    const int64_t trueTicks =
+        core.frameTicks < 0 ? -1 : core.frameTicks + ticksOf(core.frameOffset);
+    *timeStamp = core.pcmTimes ? core.pcmTimes(trueTicks, core.pulls) : core.pcmTimeStamp;
     if (core.failNextPcm != kAudecOk) {
         const AudecStatus s = core.failNextPcm;
         core.failNextPcm = kAudecOk;
@@ -97,6 +118,11 @@ AudecStatus audecGetPCM(AudecInstance*, uint32_t request, uint32_t* samplesRetur
     int16_t* out = static_cast<int16_t*>(destination);
     for (uint32_t i = 0; i < n * core.format.nChannels; ++i) out[i] = value;
     core.pcmLeft -= n;
+    core.frameOffset += n;
+    if (n > 0) {
+        if (core.recordInputs) core.pulledTrueTicks.push_back(trueTicks);
+        ++core.pulls;
+    }
     *samplesReturned = n;
     *state = core.pcmLeft > 0 ? kAudecStatePCM : kAudecStateDecode;
     return kAudecOk;
@@ -108,6 +134,8 @@ AudecStatus audecReset(AudecInstance*) {
     core.framesPending = 0;
     core.pcmLeft = 0;
     core.ended = false;
+    core.startupLeft = core.startupFrames;
+    core.nextFrameTicks = -1;
     return core.resetStatus;
 }
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "EndToEnd.h"
 #include "WmaDecoderHarness.h"
 
 using namespace android;
@@ -130,23 +133,34 @@ TEST_F(WMADecoderTest, TheCoresPcmTimesStampTheOutput) {
               times);
 }
 
-TEST_F(WMADecoderTest, AJumpInTheInputTimesMovesTheStampsAtOnce) {
+TEST_F(WMADecoderTest, AJumpInTheInputTimesEndsTheCoresTimesAndTheInputTimesFollowIt) {
+    // From payload 6 on the container's times lie 5 s later. The core's
+    // times jump with them, which no PCM handed out explains: from there on
+    // the input times stamp the output, and they follow the jump.
+    const WmaStream& s = sStereo.stream;
+    constexpr int64_t kJumpUs = 5000000;
     WmaHarness h(wmaTrackFormat(2, 44100));
-    h.source->add(Step::timed(sStereo.stream.decoderInfo, 0));
-    const std::vector<Bytes>& p = sStereo.stream.packets;
-    for (size_t i = 0; i < 6; ++i) h.source->add(Step::timed(payload(p[i]), 0));
-    h.source->add(Step::timed(payload(p[6]), 5000000));
-    h.source->add(Step::timed(payload(p[7]), 5000001));
-    h.source->add(Step::timed(payload(p[8]), 5000002));
+    h.source->add(Step::timed(s.decoderInfo, 0));
+    for (size_t i = 0; i < 10; ++i) {
+        h.source->add(Step::timed(payload(s.packets[i]), s.timesUs[i] + (i >= 6 ? kJumpUs : 0)));
+    }
     h.startDecoder();
+    ::testing::internal::CaptureStdout();
     std::vector<int64_t> times;
     for (int i = 0; i < 10; ++i) times.push_back(h.read().timeUs);
-    // Read 7 takes payload 6: its audio comes out in the same read, with
-    // the payload's own time; no two-second mark is waited for.
-    EXPECT_EQ(0, times[6]);
-    EXPECT_EQ(5000000, times[7]);
-    EXPECT_EQ(5000001, times[8]);
-    EXPECT_EQ(5000002, times[9]);
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    // Reads 3 to 6 hand out payloads 2 to 5 with the core's times.
+    EXPECT_EQ((std::vector<int64_t>{s.timesUs[2], s.timesUs[3], s.timesUs[4], s.timesUs[5]}),
+              std::vector<int64_t>(times.begin() + 3, times.begin() + 7));
+    // Read 7 hands out payload 6: the input times, re-anchored on payload 1,
+    // count its four frames on. Once payload 6 is used up they re-anchor on
+    // its time, which the next output carries, and so on for every buffer
+    // until their mark, moved by 2 s each time, has caught up.
+    EXPECT_EQ(s.timesUs[1] + 4 * 2048 * 1000000LL / 44100, times[7]);
+    EXPECT_EQ(kJumpUs + s.timesUs[6], times[8]);
+    EXPECT_EQ(kJumpUs + s.timesUs[7], times[9]);
+    EXPECT_EQ(1u, occurrences(trace, kCoreTimesLine)) << trace;
+    EXPECT_EQ(1u, occurrences(trace, kInputTimesLine)) << trace;
 }
 
 TEST_F(WMADecoderTest, SeekStampsTheFirstOutputWithTheSourceTime) {
@@ -258,5 +272,48 @@ TEST_F(WMADecoderTest, RestartTakesTheDecoderInformationAgain) {
     EXPECT_EQ(sStereo.reference.size(), decoded.bytes.size());
     EXPECT_LE(maxSampleDifference(sStereo.reference, decoded.bytes), 1);
 }
+
+// Real encoders' payloads hold several blocks, and their times may come late
+// by part of a frame; the core's times must stay in use over them.
+class WmaCorpusCoreTimes : public testing::TestWithParam<const char*> {};
+
+TEST_P(WmaCorpusCoreTimes, StayInUseWholeAndAfterASeek) {
+    KZ_SKIP_WITHOUT_CORPUS("wma-v2");
+    WmaStream s;
+    ASSERT_TRUE(loadWma(corpusPath(std::string("wma-v2/") + GetParam()), &s));
+    // The first 20 s, a block time late by 28 ms among them.
+    constexpr int64_t kSeekUs = 500000;
+    constexpr int64_t kEndUs = 20000000;
+    size_t landing = 0;
+    while (landing + 1 < s.timesUs.size() && s.timesUs[landing + 1] <= kSeekUs) ++landing;
+    size_t end = 0;
+    while (end < s.timesUs.size() && s.timesUs[end] < kEndUs) ++end;
+    WmaHarness h(wmaTrackFormat(s.channels, s.sampleRate));
+    h.addStream(s, 0, end);
+    h.source->onSeek(kSeekUs, 1 + landing);
+    h.startDecoder();
+    ::testing::internal::CaptureStdout();
+    const Decoded whole = h.readAll();
+    MediaSource::ReadOptions seek;
+    seek.setSeekTo(kSeekUs);
+    const Output first = h.read(&seek);
+    const Decoded rest = h.readAll();
+    const std::string trace = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ERROR_END_OF_STREAM, whole.end);
+    EXPECT_EQ(OK, first.status);
+    EXPECT_EQ(ERROR_END_OF_STREAM, rest.end);
+    EXPECT_EQ(1u, occurrences(trace, kCoreTimesLine)) << GetParam();
+    EXPECT_EQ(0u, occurrences(trace, kInputTimesLine)) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WmaCorpusCoreTimes,
+                         testing::Values("jaudiotagger_test7.wma", "mm_asf.wma", "silence-1.wma"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& ch : name) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "TestBytes.h"
@@ -25,6 +26,16 @@ inline Bytes payload(const Bytes& body) {
     b[3] = uint8_t(n >> 24);
     std::copy(body.begin(), body.end(), b.begin() + 4);
     return b;
+}
+
+// The decoder's trace lines saying which times stamp its output.
+constexpr char kCoreTimesLine[] = "--->time stamps from the core's PCM times\n";
+constexpr char kInputTimesLine[] = "--->time stamps from the input times\n";
+
+inline size_t occurrences(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
 }
 
 inline Bytes concat2(Bytes a, const Bytes& b) {

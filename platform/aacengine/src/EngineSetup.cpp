@@ -12,6 +12,7 @@ extern "C" {
 #include "EngineState.h"
 #include "HeaderConfig.h"
 #include "aacengine/AacDecoderExternal.h"
+#include "aacengine/AacEngineRelease.h"
 
 namespace {
 
@@ -218,6 +219,6 @@ void PVMP4AudioDecoderDisableAacPlus(tAacDecoderExternal* ext, void* state) {
     }
 }
 
-void PVMP4AudioDecoderReleaseLibrary(void* state) { releaseCodec(engineState(state)); }
-
 }  // extern "C"
+
+void kzAacEngineReleaseState(void* state) { releaseCodec(engineState(state)); }

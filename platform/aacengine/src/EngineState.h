@@ -19,7 +19,7 @@ enum tAacFraming : int32_t {
 };
 
 // The engine's state block, laid out in the caller's memory. The codec
-// objects it points to live outside the block; PVMP4AudioDecoderReleaseLibrary
+// objects it points to live outside the block; kzAacEngineReleaseState
 // frees them.
 struct tDec_Int_File {
     tAacStreamConfig config;

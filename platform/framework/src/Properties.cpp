@@ -44,7 +44,9 @@ extern "C" int property_get(const char* key, char* value, const char* default_va
     std::lock_guard<std::mutex> lock(gLock);
     auto& s = store();
     auto it = key ? s.find(key) : s.end();
-    const std::string chosen = it != s.end() ? it->second : cut(default_value);
+    // An empty value reads as an unset one, as on the device.
+    const bool set = it != s.end() && !it->second.empty();
+    const std::string chosen = set ? it->second : cut(default_value);
     memcpy(value, chosen.c_str(), chosen.size() + 1);
     return static_cast<int>(chosen.size());
 }

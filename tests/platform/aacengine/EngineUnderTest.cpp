@@ -14,7 +14,7 @@ EngineUnderTest::EngineUnderTest(bool aacPlusEnabled)
 }
 
 EngineUnderTest::~EngineUnderTest() {
-    PVMP4AudioDecoderReleaseLibrary(state);
+    kzAacEngineReleaseState(state);
     std::free(state);
 }
 

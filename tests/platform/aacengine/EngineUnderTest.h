@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aacengine/AacDecoderExternal.h"
+#include "aacengine/AacEngineRelease.h"
 
 namespace aactest {
 

@@ -21,6 +21,13 @@ TEST(PropertiesTest, DefaultWhenUnsetAndStoredValueWhenSet) {
     kzprop::unset("media.decoder.cfg");
     property_get("media.decoder.cfg", value, "x");
     EXPECT_STREQ("x", value);
+
+    // An empty value reads as an unset one.
+    kzprop::set("media.decoder.cfg", "");
+    EXPECT_EQ(3, property_get("media.decoder.cfg", value, "WAV"));
+    EXPECT_STREQ("WAV", value);
+    EXPECT_EQ(0, property_get("media.decoder.cfg", value, nullptr));
+    EXPECT_STREQ("", value);
 }
 
 TEST(PropertiesTest, ValuesAreCutToTheBuffer) {

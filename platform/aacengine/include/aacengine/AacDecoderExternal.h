@@ -67,9 +67,10 @@ extern "C" {
 // Size in bytes of the state block the caller allocates for one stream.
 uint32_t PVMP4AudioDecoderGetMemRequirements(void);
 
-// Clears the state block and prepares it for a new stream. The block must be
-// fresh from the allocator or released (PVMP4AudioDecoderReleaseLibrary):
-// what a configured block holds outside itself is not looked at here.
+// Clears the state block and prepares it for a new stream. On this desktop
+// the block must be fresh from the allocator or released
+// (kzAacEngineReleaseState, aacengine/AacEngineRelease.h): what a configured
+// block holds outside itself is not looked at here.
 int32_t PVMP4AudioDecoderInitLibrary(tAacDecoderExternal* ext, void* state);
 
 // Parses the AudioSpecificConfig at inputBuffer and configures the stream.
@@ -87,10 +88,5 @@ void PVMP4AudioDecoderResetBuffer(void* state);
 
 // Turns SBR off for the rest of the stream and returns to the core rate.
 void PVMP4AudioDecoderDisableAacPlus(tAacDecoderExternal* ext, void* state);
-
-// Releases what the engine holds outside the caller's state block. The caller
-// calls it once before freeing the block; the block may then only be freed or
-// initialised anew.
-void PVMP4AudioDecoderReleaseLibrary(void* state);
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "framework/AString.h"
 #include "framework/Log.h"
@@ -17,10 +18,23 @@
 
 namespace kzcheck {
 
-[[noreturn]] void failed(const char* tag, const char* cond, const char* source, int line,
-                         const char* exprText);
-[[noreturn]] void failedEq(const char* tag, const char* source, int line, const char* checkText,
-                           const android::AString& lhs, const android::AString& rhs);
+// Inline, so that a decoder built on these checks calls the log's assert
+// alone, which every framework offers.
+[[noreturn]] inline void failed(const char* tag, const char* cond, const char* source, int line,
+                                const char* exprText) {
+    char message[512];
+    snprintf(message, sizeof(message), "%s:%d CHECK(%s) failed.", source, line, exprText);
+    __android_log_assert(cond, tag, "%s", message);
+}
+
+[[noreturn]] inline void failedEq(const char* tag, const char* source, int line,
+                                  const char* checkText, const android::AString& lhs,
+                                  const android::AString& rhs) {
+    char message[512];
+    snprintf(message, sizeof(message), "%s:%d %s failed: %s vs. %s", source, line, checkText,
+             lhs.c_str(), rhs.c_str());
+    __android_log_assert(nullptr, tag, "%s", message);
+}
 
 template <typename T>
 android::AString toText(const T& value) {
