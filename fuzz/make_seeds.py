@@ -3,14 +3,21 @@
 
 Each seed follows the track layout FuzzTrack reads: flags, channel count,
 rate, the codec keys the flags select, then buffer and seek events.
+
+  make_seeds.py                        the seeds kept in the project
+  make_seeds.py --from-corpus DIR OUT  seeds cut from the real streams of the
+                                       corpus at DIR into OUT/<target>/, for
+                                       a replay; they stay out of the project
 """
 import math
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+seeds_folder = os.path.join(HERE, 'seeds')
 
 
 def wav_info(tag, channels, rate, bits, block_align=0, samples_per_block=0):
@@ -44,7 +51,7 @@ def tone(frames, channels):
 
 
 def write(target, name, data):
-    folder = os.path.join(HERE, 'seeds', target)
+    folder = os.path.join(seeds_folder, target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
@@ -254,6 +261,11 @@ def aac_seeds():
         write('fuzz_decoder_aac', name, keys + script)
 
 
+def asf_keys(tracks, first_pos, stream):
+    """The ASF keys of a WMA Pro track: track count, first position, stream."""
+    return struct.pack('<BIB', tracks, first_pos, stream)
+
+
 def wmapro_seeds():
     # Every buffer is a 32-bit length word and that many bytes: first the
     # stream header (the WAVEFORMATEX of tag 0x0162 and its 18 codec bytes),
@@ -266,9 +278,6 @@ def wmapro_seeds():
     def framed(data):
         return struct.pack('<I', len(data)) + data
 
-    def asf_keys(tracks, first_pos, stream):
-        return struct.pack('<BIB', tracks, first_pos, stream)
-
     script = timed(framed(header), 0) + b''.join(
         timed(framed(p), 46 * k) for k, p in enumerate(payloads[:2]))
     script += seek(500) + timed(framed(payloads[2]), 500) + timed(framed(payloads[3]), 546)
@@ -280,7 +289,46 @@ def wmapro_seeds():
           timed(first, 0) + timed(framed(payloads[1]), 46))
 
 
+def stream_fields(path):
+    """The audio stream's channel count, rate and bit rate, as ffprobe gives them."""
+    fields = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a', '-show_entries',
+                             'stream=channels,sample_rate,bit_rate', '-of',
+                             'default=noprint_wrappers=1', path], check=True,
+                            capture_output=True, text=True).stdout.split()
+    values = dict(field.split('=') for field in fields)
+    return int(values['channels']), int(values['sample_rate']), int(values['bit_rate'])
+
+
+# Real WMA Pro streams in the corpus that decode (the 96 kHz one is refused
+# at start and would reach no payload).
+CORPUS_WMAPRO = ('wma92-48k-pro', 'bbb-wmapro10-44k-5.1-16bit', 'bbb-wmapro10-48k-7.1-16bit')
+
+
+def wmapro_corpus_seeds(corpus):
+    # The track as the host serves an audio-only file: the header (the
+    # WAVEFORMATEX and its codec bytes) first, then one packet per buffer;
+    # two packets from the start, then a seek to the middle and the packet
+    # there. Channels as the file has them: wider streams are mixed to two.
+    for name in CORPUS_WMAPRO:
+        path = os.path.join(corpus, 'wma-pro', name + '.wma')
+        if not os.path.exists(path):
+            continue
+        channels, rate, bit_rate = stream_fields(path)
+        extradata, packets = probe_packets(path)
+        header = wma_decoder_info(0x162, channels, rate, bit_rate, len(packets[0][1]), extradata)
+        middle_ms, middle = packets[len(packets) // 2]
+        script = timed(wma_payload(header), 0)
+        script += b''.join(timed(wma_payload(p), t) for t, p in packets[:2])
+        script += seek(middle_ms) + timed(wma_payload(middle), middle_ms)
+        write('fuzz_decoder_wmapro', name,
+              track(16, channels, rate, asf_keys(1, len(header), 1)) + script)
+
+
 if __name__ == '__main__':
+    if len(sys.argv) == 4 and sys.argv[1] == '--from-corpus':
+        seeds_folder = sys.argv[3]
+        wmapro_corpus_seeds(sys.argv[2])
+        sys.exit(0)
     wav_seeds()
     adpcm_block_seeds()
     asc_parser_seeds()

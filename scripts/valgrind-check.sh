@@ -2,8 +2,9 @@
 # Decodes one short file of each format with kzdecode under valgrind: any
 # memory error or leak fails.
 #   scripts/valgrind-check.sh BUILD_DIR [CORPUS_DIR]
-# The WMA Pro row decodes a real stream from the corpus and is skipped, with
-# a message, when the corpus or the WMA Pro run-time library is absent.
+# The WMA Pro rows decode real streams from the corpus (stereo, and 5.1 and
+# 7.1 mixed to two channels) and are skipped, with a message, when the
+# corpus or the WMA Pro run-time library is absent.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
@@ -41,8 +42,11 @@ done
 
 if [ ! -f "$build/libkzwmapro.so" ]; then
   echo "valgrind skipped: WMA Pro (no libkzwmapro.so in $build)"
-elif [ ! -f "$corpus/wma-pro/silence-2.wma" ]; then
+elif [ ! -d "$corpus/wma-pro" ]; then
   echo "valgrind skipped: WMA Pro (no corpus at $corpus)"
 else
-  check "$corpus/wma-pro/silence-2.wma"
+  for file in silence-2.wma wma92-48k-pro.wma bbb-wmapro10-44k-5.1-16bit.wma \
+    bbb-wmapro10-48k-7.1-16bit.wma; do
+    check "$corpus/wma-pro/$file"
+  done
 fi

@@ -23,6 +23,10 @@ const char* const kLibraryName = "libkzwmapro.so";
 // buffer, which is as large as the library's destination.
 constexpr int32_t kOutputBufferSize = kWmaProPcmCapacity;
 constexpr int32_t kLengthWordSize = 4;
+// What an empty payload points at: a library may read the bytes it is given
+// before it looks at their length, so even none of them lie at a readable
+// address.
+const uint8_t kEmptyPayload[1] = {0};
 
 const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 217, 236, 274, 336};
 
@@ -213,13 +217,14 @@ status_t WMAPRODecoder::read(MediaBuffer** out, const ReadOptions* options) {
     status_t err = mBufferGroup->acquire_buffer(&buffer);
     if (err != OK) return err;
 
-    const uint8_t* payload = static_cast<const uint8_t*>(mInputBuffer->data()) +
-                             mInputBuffer->range_offset() + kLengthWordSize;
     const int32_t payloadLength = countedBytes(mInputBuffer);
+    const uint8_t* payload = payloadLength > 0 ? static_cast<const uint8_t*>(mInputBuffer->data()) +
+                                                     mInputBuffer->range_offset() + kLengthWordSize
+                                               : kEmptyPayload;
     int32_t pcmBytes = 0;
     int32_t second = 0;
-    mDecodeWmaPro(payloadLength > 0 ? payload : nullptr, payloadLength,
-                  static_cast<int16_t*>(buffer->data()), &pcmBytes, &second, mWmaProHandle);
+    mDecodeWmaPro(payload, payloadLength, static_cast<int16_t*>(buffer->data()), &pcmBytes, &second,
+                  mWmaProHandle);
     releaseInput();
 
     // A length beyond the output buffer cannot be PCM that was written.

@@ -54,11 +54,15 @@ std::vector<Recipe> recipes() {
 }
 
 // What no encoder here writes: HE-AAC v2 in MP4 and in ADTS, and WMA Pro
-// through its run-time library. Used when the corpus is there.
+// through its run-time library (stereo, and 5.1 and 7.1 mixed to two
+// channels). Used when the corpus is there.
 const char* const kCorpusInputs[] = {
     "he-aac-v2/ct_decodercheck/File2.mp4",
     "he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac",
     "wma-pro/silence-2.wma",
+    "wma-pro/wma92-48k-pro.wma",
+    "wma-pro/bbb-wmapro10-44k-5.1-16bit.wma",
+    "wma-pro/bbb-wmapro10-48k-7.1-16bit.wma",
 };
 
 // The part of a success line after the summary: what the decoders logged
@@ -192,6 +196,31 @@ TEST_F(KzdecodeBatch, PrintsALinePerFileAndATableAndExitsOneWhenAnyFailed) {
     const CommandResult allGood = kztest::runKzdecode({good, "--out-dir", outDir, "-q"});
     EXPECT_EQ(allGood.exitCode, 0) << allGood.err;
     EXPECT_EQ(allGood.err, "");
+}
+
+// Among real WMA Pro streams, the one above 48000 Hz fails with its reason
+// and leaves no file; the others decode beside it.
+TEST_F(KzdecodeBatch, AWmaProStreamAbove48000HzFailsAloneAndWritesNothing) {
+    KZ_SKIP_WITHOUT_CORPUS("wma-pro");
+    const std::string refused = kztest::corpusPath("wma-pro/bbb-wmapro10-96k-2-24bit.wma");
+    const std::string decoded = kztest::corpusPath("wma-pro/bbb-wmapro10-48k-7.1-16bit.wma");
+    const std::string outDir = mDir.file("out");
+    const CommandResult run = kzdecode_test::runKzdecodeWithLibraries(
+        {refused, decoded, "--out-dir", outDir, "--jobs", "2"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string reason =
+        "failed: the WMAPRO decoder does not decode WMA Pro (format tag 0x0162), 24-bit, 2 "
+        "channels, 96000 Hz, 5462-byte blocks; it decodes WMA Pro up to 48000 Hz, through "
+        "libkzwmapro.so";
+    EXPECT_EQ(linesStartingWith(run.err, "kzdecode: " + refused + ": " + reason).size(), 1u)
+        << run.err;
+    EXPECT_EQ(tableResult(run.err, refused), reason) << run.err;
+    EXPECT_EQ(tableResult(run.err, decoded), "ok") << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outDir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"bbb-wmapro10-48k-7.1-16bit.wav"});
 }
 
 // Where the log shows lines (-v on stderr, --log in its file), each carries

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "HostFixtures.h"
+#include "KzdecodeFixtures.h"
 
 namespace kzhost_test {
 
@@ -36,7 +37,7 @@ Decoded decode(const StreamUnderTest& stream, const TempDir& dir, double seekSec
         args.insert(args.end(), {"--seek", seconds});
     }
     Decoded d;
-    d.run = kztest::runKzdecode(args);
+    d.run = kzdecode_test::runKzdecodeWithLibraries(args);
     std::string error;
     if (d.run.exitCode != 0) return d;
     EXPECT_TRUE(kztest::readWav16(dir.file("out.wav"), &d.wav, &error)) << error;
@@ -119,6 +120,11 @@ void placeReference(const StreamUnderTest& stream, Timeline* t) {
     ASSERT_TRUE(probeTimeline(stream.path, {}, false, &host, &error)) << error;
     t->packetTimesUs = host.packetTimesUs;
     t->tickUs = host.tickUs;
+    if (stream.reference == Reference::kFfmpegUntimedFrames) {
+        ASSERT_FALSE(host.packetTimesUs.empty()) << "ffprobe gave no packet";
+        t->anchors = {{host.packetTimesUs.front(), 0}};
+        return;
+    }
     TrackTimeline decoded;
     ASSERT_TRUE(
         probeTimeline(stream.path, referenceInputArgs(stream.reference), true, &decoded, &error))

@@ -32,6 +32,12 @@ enum class Reference {
     // first frame after it sits at 0: while the frames run on without gaps,
     // reference frame n lies at -21333 us + n / 48000 s.
     kFfmpegFramesUntrimmed,
+    // WMA Pro, by ffmpeg, whose decoder gives its frames no time: they run on
+    // without gaps from the first packet's time. There the audio lies on the
+    // container's timeline, as the packets a seek lands on show: each one's
+    // time is, within the container's precision, where that run puts the
+    // audio decoded from it.
+    kFfmpegUntimedFrames,
 };
 
 // How a format's output is held against its reference.
@@ -52,6 +58,12 @@ constexpr Judgement kBlocksStandAlone = {0, 0, 0, false, 0};
 // first frame lacks that history. The WMA core drops two frames of start-up
 // after a reset (at most 2 x 2048 samples at 32000 Hz, or 2 x 512 at 8000).
 constexpr Judgement kWma = {1, 1, 1, false, 128000};
+// The WMA Pro library is not told of a seek: the codec finds the landing
+// packet out of sequence and begins afresh at the first frame that starts in
+// it, as the same codec does in the reference at that packet. Within 1 LSB:
+// built for another architecture, the platform's libraries may round the
+// codec's float output otherwise than the reference tools.
+constexpr Judgement kWmaPro = {1, 1, 0, false, 0};
 constexpr Judgement kAac = {2, 2, 1, false, 0};
 // AAC whose encoder substitutes noise for some bands: the decoder draws
 // that noise from a running random state, which a seek does not restore, so

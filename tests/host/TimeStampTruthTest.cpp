@@ -22,6 +22,7 @@ using kzhost_test::kAacWithNoiseBands;
 using kzhost_test::kBlocksStandAlone;
 using kzhost_test::kParametricStereo;
 using kzhost_test::kWma;
+using kzhost_test::kWmaPro;
 using kzhost_test::Reference;
 using kzhost_test::WavRecipe;
 using kztest::TempDir;
@@ -192,6 +193,8 @@ void PrintTo(const CorpusStream& s, std::ostream* os) { *os << s.file; }
 // Mono AAC comes out with both channels equal (ffmpeg's own upmix changes
 // the level).
 const std::vector<std::string> kMonoAsStereo = {"-af", "pan=stereo|c0=c0|c1=c0"};
+// WMA Pro of more channels comes out as libswresample's default stereo mix.
+const std::vector<std::string> kTwoChannelMix = {"-ac", "2"};
 
 const CorpusStream kCorpusStreams[] = {
     {"pcm-wav-odd/M1F1-uint8-AFsp.wav", Reference::kSox, {}, kBlocksStandAlone},
@@ -204,6 +207,11 @@ const CorpusStream kCorpusStreams[] = {
      {},
      kParametricStereo},
     {"he-aac-v2/ct_decodercheck/sbr_i-ps_i.aac", Reference::kFfmpegFrames, {}, kParametricStereo},
+    {"wma-pro/wma92-48k-pro.wma", Reference::kFfmpegUntimedFrames, kTwoChannelMix, kWmaPro},
+    {"wma-pro/bbb-wmapro10-44k-5.1-16bit.wma", Reference::kFfmpegUntimedFrames, kTwoChannelMix,
+     kWmaPro},
+    {"wma-pro/bbb-wmapro10-48k-7.1-16bit.wma", Reference::kFfmpegUntimedFrames, kTwoChannelMix,
+     kWmaPro},
 };
 
 class CorpusStreams : public testing::TestWithParam<CorpusStream> {};

@@ -14,4 +14,6 @@ std::vector<std::string> targetCommand(const std::string& program) {
     return words;
 }
 
+bool targetIsEmulated() { return targetCommand("").size() > 1; }
+
 }  // namespace kztest

@@ -10,4 +10,7 @@ namespace kztest {
 // program itself; in a native build the program alone.
 std::vector<std::string> targetCommand(const std::string& program);
 
+// True in a cross build, where target programs run under the emulator.
+bool targetIsEmulated();
+
 }  // namespace kztest

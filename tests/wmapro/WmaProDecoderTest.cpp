@@ -335,15 +335,35 @@ TEST_F(WmaProDecoderTest, PayloadLengthsAreCutToTheBytesPresent) {
     overstated[0] = 0xFF;  // claims 255 bytes
     overstated[3] = 0xFF;  // and far more: 0xFF0000FF
     source->add(Step::timed(overstated, 0));
-    source->add(Step::timed({1, 2}, 0));  // too short for a length word
     sp<MediaSource> decoder = createDecoder("WMAPRO", source);
     ASSERT_EQ(OK, decoder->start());
     readOne(decoder);
     EXPECT_EQ(10, fakewmapro::calls().back().length);
     EXPECT_EQ(0x30 + 9, fakewmapro::calls().back().last);
-    EXPECT_EQ(OK, readOne(decoder).status);
-    EXPECT_EQ(0, fakewmapro::calls().back().length);
-    EXPECT_TRUE(fakewmapro::calls().back().nullBytes);
+}
+
+// The fake library reads the first payload byte before anything else, as a
+// device library may: an empty payload must still point at a readable byte,
+// and it still yields its one (empty) output.
+TEST_F(WmaProDecoderTest, AnEmptyPayloadIsGivenAReadableAddress) {
+    fakewmapro::behaviour().pcmBytes = 0;
+    sp<ScriptedSource> source = new ScriptedSource(wmaprotest::makeFormat(TrackFormat()));
+    source->add(Step::buffer(lengthPrefixed(kHeader)));
+    source->add(Step::timed({0, 0, 0, 0}, 0));                  // length word 0, nothing behind
+    source->add(Step::timed({0, 0, 0, 0, 0x55, 0x66}, 10000));  // length word 0, bytes behind
+    source->add(Step::timed({1, 2}, 20000));                    // too short for a length word
+    sp<MediaSource> decoder = createDecoder("WMAPRO", source);
+    ASSERT_EQ(OK, decoder->start());
+    for (int read = 0; read < 3; ++read) {
+        SCOPED_TRACE(read);
+        const Output out = readOne(decoder);
+        EXPECT_EQ(OK, out.status);
+        EXPECT_TRUE(out.bytes.empty());
+        EXPECT_EQ(Entry::kDecode, fakewmapro::calls().back().entry);
+        EXPECT_EQ(0, fakewmapro::calls().back().length);
+        EXPECT_FALSE(fakewmapro::calls().back().nullBytes);
+    }
+    EXPECT_EQ(ERROR_END_OF_STREAM, readOne(decoder).status);
 }
 
 TEST_F(WmaProDecoderTest, TheHandleIsEndedOnceAtDestructionAndTheStartedDecoderStopped) {

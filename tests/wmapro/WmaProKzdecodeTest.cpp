@@ -2,6 +2,7 @@
 // beside it, against an independent decode.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "EndToEnd.h"
@@ -27,17 +28,24 @@ CommandResult kzdecode(const std::vector<std::string>& args) {
 #endif
 }
 
-void expectWithinOneLsbOfFfmpeg(const std::string& input, const std::string& wav) {
+// The written stereo file holds ffmpeg's decode (shaped by ffmpegArgs) at
+// full length, every sample within maxLsb.
+void expectStereoLikeFfmpeg(const std::string& input, const std::string& wav,
+                            const std::vector<std::string>& ffmpegArgs, int rate, int maxLsb) {
     std::vector<int16_t> reference;
     std::string error;
-    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, {"-map", "0:a:0"})) << error;
+    ASSERT_TRUE(kztest::ffmpegDecode(input, {}, &reference, &error, ffmpegArgs)) << error;
     kztest::WavData decoded;
     ASSERT_TRUE(kztest::readWav16(wav, &decoded, &error)) << error;
     EXPECT_EQ(2, decoded.channels);
-    EXPECT_EQ(44100, decoded.sampleRate);
+    EXPECT_EQ(rate, decoded.sampleRate);
     const kztest::SampleComparison c = kztest::compareSamples(reference, decoded.samples);
     EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
-    EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
+    EXPECT_LE(c.maxAbsDiff, maxLsb) << kztest::describe(c);
+}
+
+void expectWithinOneLsbOfFfmpeg(const std::string& input, const std::string& wav) {
+    expectStereoLikeFfmpeg(input, wav, {"-map", "0:a:0"}, 44100, 1);
 }
 
 class WmaProKzdecodeTest : public ::testing::Test {
@@ -79,6 +87,67 @@ TEST_F(WmaProKzdecodeTest, ASeekTakesTheTimeOfThePayloadItLandsOn) {
     EXPECT_EQ(1950000, trace[0].timeUs);
     EXPECT_GT(trace[0].bytes, 0u);
 }
+
+// WMA Pro from real encoders. What decodes comes out as ffmpeg's decode
+// mixed to two channels by libswresample's default matrix (ffmpeg -ac 2),
+// every sample equal and to the last frame; what is refused exits 1 with
+// one line and writes nothing.
+struct RealStream {
+    const char* file;  // in the corpus's WMA Pro folder
+    int rate;          // 0: refused
+    const char* summary;
+};
+
+const RealStream kRealStreams[] = {
+    // Named for 48 kb/s; the stream is 44.1 kHz.
+    {"wma92-48k-pro.wma", 44100, "WMAPRO (WMAPRODecoder): 44100 Hz, 2 ch, 44463 frames"},
+    {"bbb-wmapro10-44k-5.1-16bit.wma", 44100,
+     "WMAPRO (WMAPRODecoder): 44100 Hz, 2 ch, 308669 frames"},
+    {"bbb-wmapro10-48k-7.1-16bit.wma", 48000,
+     "WMAPRO (WMAPRODecoder): 48000 Hz, 2 ch, 336000 frames"},
+    {"bbb-wmapro10-96k-2-24bit.wma", 0,
+     "kzdecode: the WMAPRO decoder does not decode WMA Pro (format tag 0x0162), 24-bit, 2 "
+     "channels, 96000 Hz, 5462-byte blocks; it decodes WMA Pro up to 48000 Hz, through "
+     "libkzwmapro.so\n"},
+};
+
+void PrintTo(const RealStream& s, std::ostream* os) { *os << s.file; }
+
+class WmaProRealStreamTest : public testing::TestWithParam<RealStream> {};
+
+TEST_P(WmaProRealStreamTest, DecodesAsTheTwoChannelMixOfAnIndependentDecodeOrIsRefused) {
+    KZ_SKIP_WITHOUT_CORPUS(wmaprotest::kCorpusFolder);
+    KZ_SKIP_WITHOUT_TOOL("ffmpeg");
+    const RealStream& stream = GetParam();
+    const std::string input =
+        kztest::corpusPath(std::string(wmaprotest::kCorpusFolder) + "/" + stream.file);
+    TempDir dir;
+    const std::string output = dir.file("out.wav");
+    const CommandResult run = kzdecode({input, "-o", output});
+    if (stream.rate == 0) {
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_EQ(stream.summary, run.err);
+        EXPECT_FALSE(std::filesystem::exists(output)) << "a refused stream writes nothing";
+        return;
+    }
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(0u, run.err.find(stream.summary)) << run.err;
+    // On another architecture the platform's libavcodec and libswresample
+    // may round the codec's float output otherwise than the build machine's
+    // ffmpeg (aarch64's differ by 1 in about half the samples).
+    expectStereoLikeFfmpeg(input, output, {"-ac", "2"}, stream.rate,
+                           kztest::targetIsEmulated() ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WmaProRealStreamTest, testing::ValuesIn(kRealStreams),
+                         [](const testing::TestParamInfo<RealStream>& info) {
+                             std::string name = info.param.file;
+                             name.resize(name.size() - 4);
+                             for (char& ch : name) {
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(WmaProKzdecodeTest, AMissingLibraryIsReportedAndNothingDecoded) {
     // A plugin in a folder of its own has no library beside it.

@@ -73,6 +73,10 @@ extern "C" int32_t SetAudioStreamNo(int32_t streamNumber, WmaProHandle handle) {
 
 extern "C" int32_t DecodeWmaPro(const uint8_t* payload, int32_t payloadLength, int16_t* pcm,
                                 int32_t* pcmBytes, int32_t* channels, WmaProHandle handle) {
+    // A device library may read the payload before it looks at the length:
+    // a null or unreadable address faults here, whatever the length.
+    const volatile uint8_t firstByte = *payload;
+    (void)firstByte;
     record(Entry::kDecode, payload, payloadLength, handle);
     const int32_t reported = behaviour().pcmBytes;
     int32_t written = reported < kWmaProPcmCapacity ? reported : kWmaProPcmCapacity;

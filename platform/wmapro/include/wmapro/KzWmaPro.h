@@ -27,9 +27,10 @@
 //
 // PCM: interleaved signed 16-bit little-endian samples at the stream's rate.
 // Mono and stereo streams keep their channels; a stream of more channels is
-// mixed to stereo with the standard downmix (left = (FL + 0.7071 FC +
-// 0.7071 SL) / 2.4142, right likewise, the low-frequency channel dropped;
-// back channels count as side channels), clipped to 16 bits. One call never
+// mixed to stereo with libswresample's default matrix (left = (FL + 0.7071
+// (FC + BL + SL)) / n, right likewise, n = 1 + 0.7071 for the centre and
+// each surround channel of one side: 2.4142 for 5.1, 3.1213 for 7.1; the
+// low-frequency channel dropped), rounded and clipped to 16 bits. One call never
 // writes more than kWmaProPcmCapacity bytes; PCM decoded past that is
 // dropped.
 
