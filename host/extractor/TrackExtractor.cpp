@@ -118,7 +118,14 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     opened->interrupt_callback.callback = [](void*) {
         return InputStream::stopRequested() ? 1 : 0;
     };
-    int err = avformat_open_input(&opened, path, nullptr, nullptr);
+    // An MP4's edit list only shifts the times: libavformat would otherwise
+    // drop the packets outside it, and with them the one an HE-AAC decoder
+    // needs to hand out the presentation's last frames past its SBR delay.
+    // kzdecode cuts the decoded audio to the window itself.
+    AVDictionary* demuxerOptions = nullptr;
+    av_dict_set(&demuxerOptions, "advanced_editlist", "0", 0);
+    int err = avformat_open_input(&opened, path, nullptr, &demuxerOptions);
+    av_dict_free(&demuxerOptions);
     if (err < 0) {
         *error = std::string("cannot read ") + path + ": " + avError(err);
         return nullptr;
@@ -153,14 +160,20 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
         return nullptr;
     }
 
+    const PresentationWindow presentation = presentationOf(*format, *stream, *input);
     sp<TrackExtractor> extractor = new TrackExtractor(std::move(input), format.release(), index);
+    extractor->mPresentation = presentation;
     extractor->mPackager = std::move(packager);
 
     MetaData* meta = extractor->mFormat.get();
     meta->setCString(android::kKeyMimeType, *row->mimeType);
     meta->setInt32(android::kKeyChannelCount, track.containerChannels);
     meta->setInt32(android::kKeySampleRate, track.containerSampleRate);
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0) {
+    // The track lasts what it presents, where the container says so.
+    if (presentation.length >= 0) {
+        meta->setInt64(android::kKeyDuration,
+                       av_rescale(presentation.length, 1000000, presentation.rate));
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration >= 0) {
         meta->setInt64(android::kKeyDuration,
                        av_rescale_q(stream->duration, stream->time_base, kMicroseconds));
     } else if (extractor->mFormatContext->duration != AV_NOPTS_VALUE) {

@@ -7,6 +7,7 @@
 #include "BufferPool.h"
 #include "HostOptions.h"
 #include "InputStream.h"
+#include "PresentationWindow.h"
 #include "TrackPackager.h"
 #include "framework/MediaSource.h"
 
@@ -73,6 +74,9 @@ public:
     // The announced duration is libavformat's guess from the bit rate (an
     // ADTS stream has no index), not a length the container states.
     bool durationEstimated() const;
+
+    // Where the presented audio lies on the track's timeline.
+    const PresentationWindow& presentation() const { return mPresentation; }
 
     // Buffers handed to the decoder and not yet released.
     size_t outstandingBuffers() const;
@@ -142,6 +146,7 @@ private:
     int64_t mLastTimeUs;
     int64_t mSeekTimeUs;
     std::string mFailure;
+    PresentationWindow mPresentation;
 };
 
 }  // namespace kzhost

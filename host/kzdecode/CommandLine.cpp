@@ -198,11 +198,18 @@ const Option kOptions[] = {
      "container's streams as ffprobe numbers them (default: the first "
      "audio track kzdecode decodes)",
      applyTrack},
-    {"--seek", nullptr, "SECONDS", "seek there (decimal seconds) with the first read", applySeek},
+    {"--seek", nullptr, "SECONDS",
+     "start the output at SECONDS (decimal) into the presentation, to the "
+     "sample frame",
+     applySeek},
     {"-t", nullptr, "SECONDS",
      "decode at most SECONDS (decimal) of audio, counted after --seek; "
      "the output is that long to the sample frame",
      applyLimit},
+    {"--no-trim", nullptr, nullptr,
+     "write every sample the decoder hands out: the encoder's priming "
+     "and padding too, and with --seek from where the track landed",
+     applyFlag<&CommandLine::noTrim>},
     {"--prop", nullptr, "KEY=VALUE",
      "set a framework property, such as media.decoder.cfg=AAC,WAV (also seeded "
      "from KZ_PROPERTIES=\"key=value;key=value\")",

@@ -21,6 +21,8 @@ struct CommandLine {
     double seekSeconds = 0;
     bool limit = false;  // -t
     double limitSeconds = 0;
+    // Write what the decoder hands out, not the presentation's window of it.
+    bool noTrim = false;
     int track = -1;  // -1: the first audio track the plugin can decode
     std::vector<std::pair<std::string, std::string>> properties;
     kzhost::HostOptions host;

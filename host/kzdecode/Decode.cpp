@@ -8,6 +8,7 @@
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "PcmWriter.h"
+#include "PresentationCut.h"
 #include "Report.h"
 #include "TrackExtractor.h"
 #include "TrackTap.h"
@@ -170,7 +171,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
     if (!output.open(line.output, settings, &error)) return failedUnlessStopped(error);
     const RunOutcome outcome =
-        DecodeRun(line, decoder.source, output.writer(), durationUs, track->durationEstimated())
+        DecodeRun(line, decoder.source, output.writer(),
+                  presentationCut(line, track->presentation(), decoder.name, before), durationUs,
+                  track->durationEstimated())
             .run();
     const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
                                               decoder.source->getFormat().get());

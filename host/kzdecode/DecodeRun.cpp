@@ -6,6 +6,7 @@
 
 #include "Interruption.h"
 #include "OwnOutput.h"
+#include "TrackPackager.h"
 
 namespace kzdecode {
 
@@ -37,15 +38,17 @@ int64_t progressEndUs(const CommandLine& line, int64_t durationUs) {
 }  // namespace
 
 DecodeRun::DecodeRun(const CommandLine& line, const sp<MediaSource>& decoder, PcmWriter* writer,
-                     int64_t durationUs, bool durationEstimated)
+                     const PresentationCut& cut, int64_t durationUs, bool durationEstimated)
     : mLine(line),
       mDecoder(decoder),
       mWriter(writer),
+      mCut(cut),
       mProgress(!line.quiet, progressEndUs(line, durationUs), durationEstimated),
       mStarted(false),
       mLimitUsedSeconds(0),
       mFormatFrames(0),
-      mLimitReached(false) {}
+      mLimitReached(false),
+      mNextPosition(INT64_MIN) {}
 
 DecodeRun::~DecodeRun() { stopDecoder(); }
 
@@ -68,8 +71,8 @@ RunOutcome DecodeRun::run() {
 
 void DecodeRun::readAll() {
     MediaSource::ReadOptions seek;
-    if (mLine.seek) seek.setSeekTo(llround(mLine.seekSeconds * 1e6));
-    const MediaSource::ReadOptions* options = mLine.seek ? &seek : nullptr;
+    if (mCut.seeks) seek.setSeekTo(mCut.seekUs);
+    const MediaSource::ReadOptions* options = mCut.seeks ? &seek : nullptr;
     for (;;) {
         if (stoppedBySignal()) return;
         MediaBuffer* buffer = nullptr;
@@ -108,28 +111,59 @@ size_t DecodeRun::withinLimit(size_t bytes) {
     return allowed > 0 ? static_cast<size_t>(allowed) * frameBytes : 0;
 }
 
+int64_t DecodeRun::positionOf(int64_t timeUs, int64_t frames) {
+    const int32_t rate = mOutcome.format.sampleRate;
+    int64_t position = mNextPosition;
+    if (timeUs != kzhost::kNoTime) {
+        const int64_t stamped = llround(static_cast<double>(timeUs) * rate / 1e6);
+        // Stamps round (to the microsecond, or to an ASF packet's
+        // millisecond): one within 2 ms of where the previous buffer ended
+        // continues it, so that the frames are counted rather than re-read
+        // from rounded times.
+        const int64_t slack = rate / 500 + 1;
+        if (mNextPosition == INT64_MIN || llabs(stamped - mNextPosition) > slack) {
+            position = stamped;
+        }
+    }
+    if (position == INT64_MIN) position = 0;
+    mNextPosition = position + frames;
+    return position;
+}
+
 bool DecodeRun::take(MediaBuffer* buffer) {
     const size_t handed = buffer->range_length();
     int64_t timeUs = -1;
-    buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
+    const bool timed = buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
     if (mLine.trace) fprintf(ownOutput(), "0 %" PRId64 " %zu\n", timeUs, handed);
-    const size_t bytes = withinLimit(handed);
+    const OutputFormat& format = mOutcome.format;
+    const bool known = format.channels > 0 && format.sampleRate > 0;
+    const size_t frameBytes = known ? 2 * static_cast<size_t>(format.channels) : 1;
+    FrameSpan span = {0, static_cast<int64_t>(handed / frameBytes), false};
+    if (known) {
+        const int64_t position = positionOf(timed ? timeUs : kzhost::kNoTime, span.keep);
+        span = cutSpan(mCut, format.sampleRate, position, span.keep);
+        // Past the presentation's end nothing more is written.
+        if (span.last) mLimitReached = true;
+    }
+    const size_t offset = known ? static_cast<size_t>(span.skip) * frameBytes : 0;
+    const size_t bytes =
+        withinLimit(known ? static_cast<size_t>(span.keep - span.skip) * frameBytes : handed);
     bool ok = true;
     if (mWriter && bytes > 0) {
-        ok = mWriter->append(static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset(),
-                             bytes, &mOutcome.error);
+        ok = mWriter->append(
+            static_cast<const uint8_t*>(buffer->data()) + buffer->range_offset() + offset, bytes,
+            &mOutcome.error);
     }
     buffer->release();
-    const OutputFormat& format = mOutcome.format;
-    if (format.channels > 0 && format.sampleRate > 0) {
-        const int64_t frames =
-            static_cast<int64_t>(bytes / (2 * static_cast<size_t>(format.channels)));
+    if (known) {
+        const int64_t frames = static_cast<int64_t>(bytes / frameBytes);
         mOutcome.frames += frames;
         mFormatFrames += frames;
-        const int64_t endUs = timeUs + frames * 1000000 / format.sampleRate;
-        if (frames > 0 && timeUs >= 0 && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
+        const int64_t endUs = timeUs + (span.skip + frames) * 1000000 / format.sampleRate;
+        if (frames > 0 && timed && endUs > mOutcome.audioEndUs) mOutcome.audioEndUs = endUs;
     }
     mProgress.update(timeUs);
+    mOutcome.cutShort = mLimitReached;
     if (ok) return !mLimitReached;
     // A write that fails because the reader of a pipe went away, or that a
     // signal broke off, is the signal's doing.
@@ -163,6 +197,7 @@ bool DecodeRun::formatChanged() {
         mLimitUsedSeconds += static_cast<double>(mFormatFrames) / current.sampleRate;
     }
     mFormatFrames = 0;
+    mNextPosition = INT64_MIN;
     mOutcome.format = next;
     if (mWriter) mWriter->setFormat(next.sampleRate, next.channels);
     return true;

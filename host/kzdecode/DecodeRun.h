@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "PcmWriter.h"
+#include "PresentationCut.h"
 #include "Progress.h"
 #include "framework/MediaSource.h"
 
@@ -28,8 +29,11 @@ struct RunOutcome {
     android::status_t status = android::OK;
     int signal = 0;
     std::string error;
-    int64_t frames = 0;
-    // Where the latest decoded audio ends on the track's timeline, in
+    int64_t frames = 0;  // written
+    // The run stopped where the output was to end (-t, the presentation's
+    // end) rather than at the end of the stream.
+    bool cutShort = false;
+    // Where the latest written audio ends on the track's timeline, in
     // microseconds; INT64_MIN while none came out.
     int64_t audioEndUs = INT64_MIN;
     OutputFormat format;
@@ -37,12 +41,14 @@ struct RunOutcome {
 
 // The decoder's life from start to stop, driven as the framework drives
 // it: one start, a seek on the first read only, every buffer released
-// before the next read, the format asked again after -1012. The PCM goes to
-// `writer` when there is one; stderr is left to the caller.
+// before the next read, the format asked again after -1012. The PCM within
+// `cut` goes to `writer` when there is one, each buffer placed on the
+// timeline by its time stamp; stderr is left to the caller.
 class DecodeRun {
 public:
     DecodeRun(const CommandLine& line, const android::sp<android::MediaSource>& decoder,
-              PcmWriter* writer, int64_t durationUs, bool durationEstimated);
+              PcmWriter* writer, const PresentationCut& cut, int64_t durationUs,
+              bool durationEstimated);
     ~DecodeRun();
 
     RunOutcome run();
@@ -61,10 +67,14 @@ private:
     // The bytes of a buffer of `bytes` that -t lets through; sets
     // mLimitReached when they are the last.
     size_t withinLimit(size_t bytes);
+    // Where a buffer of `frames` frames stamped `timeUs` starts on the
+    // timeline, at the current output rate.
+    int64_t positionOf(int64_t timeUs, int64_t frames);
 
     const CommandLine& mLine;
     android::sp<android::MediaSource> mDecoder;
     PcmWriter* mWriter;
+    const PresentationCut mCut;
     Progress mProgress;
     bool mStarted;
     RunOutcome mOutcome;
@@ -73,6 +83,9 @@ private:
     double mLimitUsedSeconds;
     int64_t mFormatFrames;
     bool mLimitReached;
+    // Where the next buffer starts if it follows the last one without a
+    // gap; INT64_MIN before the first at the current format.
+    int64_t mNextPosition;
 };
 
 }  // namespace kzdecode

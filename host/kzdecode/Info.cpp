@@ -169,6 +169,7 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
         path.c_str(), line.host, &info.error, line.track, &info.contents);
     if (track == nullptr) return info;
     info.takenTrack = track->streamIndex();
+    info.presentation = track->presentation();
     const android::sp<android::MetaData> format = track->getFormat();
     format->findInt32(android::kKeySampleRate, &info.sampleRate);
     format->findInt32(android::kKeyChannelCount, &info.channels);

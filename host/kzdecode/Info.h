@@ -40,6 +40,8 @@ struct FileInfo {
     bool decoderKnown = false;  // in the plugin's decoder table
     bool enabled = false;       // "media.decoder.cfg" lets the name through
     std::string description;    // the track in the terms a user knows
+    // What a decode writes of the track, at the track's rate.
+    kzhost::PresentationWindow presentation;
     std::vector<InfoDetail> details;
     // What the decoder will hand out, as the decoder itself tells it.
     DecoderOutput output;

@@ -35,6 +35,29 @@ void details(JsonWriter& json, const FileInfo& info) {
     json.endObject();
 }
 
+void integerOrNull(JsonWriter& json, const char* key, int64_t value) {
+    json.key(key);
+    if (value < 0) {
+        json.null();
+    } else {
+        json.integer(value);
+    }
+}
+
+// The frames a decode writes, at the track's rate, and where the window
+// comes from; null lengths where the record does not say.
+void presentation(JsonWriter& json, const kzhost::PresentationWindow& window) {
+    json.key("presentation");
+    json.beginObject();
+    json.string("source", kzhost::presentationSourceName(window.source));
+    json.integer("rate", window.rate);
+    json.integer("start", window.start);
+    integerOrNull(json, "frames", window.length);
+    integerOrNull(json, "priming", window.priming);
+    integerOrNull(json, "padding", window.padding);
+    json.endObject();
+}
+
 // What the decoder hands out; null, with the reason, when no decoder could
 // be asked.
 void output(JsonWriter& json, const DecoderOutput& output) {
@@ -62,6 +85,7 @@ void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& con
     } else {
         json.number(info.durationUs / 1e6);
     }
+    presentation(json, info.presentation);
     output(json, info.output);
     json.string("track", info.description);
     json.string("decoder", info.decoder);

@@ -62,6 +62,21 @@ void outputFields(const DecoderOutput& output, std::string* out) {
     field("Output channels", std::to_string(output.channels), out);
 }
 
+// "frames 1024 to 111274 (2.500 s); priming 1024, padding 342 (edit list)",
+// or "the whole decoded track (none)".
+std::string presentationText(const kzhost::PresentationWindow& window) {
+    const std::string source =
+        std::string(" (") + kzhost::presentationSourceName(window.source) + ")";
+    if (window.length < 0 || window.rate <= 0) return "the whole decoded track" + source;
+    char text[200];
+    snprintf(text, sizeof(text), "frames %" PRId64 " to %" PRId64 " (%.3f s)", window.start,
+             window.start + window.length, static_cast<double>(window.length) / window.rate);
+    std::string described = text;
+    if (window.priming >= 0) described += "; priming " + std::to_string(window.priming);
+    if (window.padding >= 0) described += ", padding " + std::to_string(window.padding);
+    return described + source;
+}
+
 }  // namespace
 
 std::string infoText(const FileInfo& info, const DecoderConfig& config) {
@@ -80,6 +95,7 @@ std::string infoText(const FileInfo& info, const DecoderConfig& config) {
     field("Sample rate", std::to_string(info.sampleRate) + " Hz", &out);
     field("Channels", std::to_string(info.channels), &out);
     field("Duration", durationText(info.durationUs), &out);
+    field("Presentation", presentationText(info.presentation), &out);
     outputFields(info.output, &out);
     field("Track", info.description, &out);
     field("Decoder", info.decoder, &out);

@@ -61,8 +61,12 @@ Verdict interrupted(const RunContext& context, const RunOutcome& outcome) {
 
 bool seekPassedTheEnd(const RunContext& context, const RunOutcome& outcome) {
     if (!context.line.seek) return false;
+    if (outcome.frames == 0) return true;
+    // The written audio starts at the asked time, unless --no-trim keeps
+    // what came before it: then a run that went on to the stream's end
+    // without reaching that time never found it.
     const int64_t seekUs = llround(context.line.seekSeconds * 1e6);
-    return outcome.frames == 0 || outcome.audioEndUs <= seekUs;
+    return context.line.noTrim && !outcome.cutShort && outcome.audioEndUs <= seekUs;
 }
 
 std::string pastTheEnd(const RunContext& context, const RunOutcome& outcome) {

@@ -24,7 +24,7 @@ struct Decoded {
 
 Decoded kzdecode(const std::string& input, const std::vector<std::string>& arguments = {}) {
     TempDir dir;
-    std::vector<std::string> args = {input, "-q", "-o", dir.file("out.wav")};
+    std::vector<std::string> args = {input, "--no-trim", "-q", "-o", dir.file("out.wav")};
     args.insert(args.end(), arguments.begin(), arguments.end());
     Decoded d;
     d.run = runKzdecode(args);

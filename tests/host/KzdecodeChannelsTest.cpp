@@ -63,7 +63,7 @@ TEST_P(KzdecodeChannels, EachChannelIsFfmpegsSameChannel) {
     ASSERT_FALSE(input.empty()) << error;
 
     const std::string output = dir.file("out.wav");
-    const kztest::CommandResult run = kztest::runKzdecode({input, "-o", output, "-q"});
+    const kztest::CommandResult run = kztest::runKzdecode({input, "--no-trim", "-o", output, "-q"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     kztest::WavData wav;
     ASSERT_TRUE(kztest::readWav16(output, &wav, &error)) << error;

@@ -25,7 +25,8 @@ protected:
     CommandResult run(const std::string& script, std::vector<std::string> extra) {
         std::vector<std::string> args{
             mInput,      "--plugin", kztest::buildDir() + "/tests/libkz_scripted_decoder.so",
-            "--decoder", script,     "-q"};
+            "--decoder", script,     "-q",
+            "--no-trim"};
         args.insert(args.end(), extra.begin(), extra.end());
         return kztest::runKzdecode(args);
     }

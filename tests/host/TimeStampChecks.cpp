@@ -29,7 +29,8 @@ struct Decoded {
 };
 
 Decoded decode(const StreamUnderTest& stream, const TempDir& dir, double seekSeconds) {
-    std::vector<std::string> args = {stream.path, "--trace", "-q", "-o", dir.file("out.wav")};
+    std::vector<std::string> args = {stream.path, "--trace", "--no-trim",
+                                     "-q",        "-o",      dir.file("out.wav")};
     args.insert(args.end(), stream.hostArgs.begin(), stream.hostArgs.end());
     if (seekSeconds >= 0) {
         char seconds[32];

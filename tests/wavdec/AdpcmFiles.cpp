@@ -134,7 +134,7 @@ FileDecode decodeThroughFactory(const WavFile& file, size_t bufferBytes, bool in
 bool decodeWithKzdecode(const std::string& path, const std::string& dir,
                         std::vector<int16_t>* samples, int32_t* channels) {
     const std::string out = dir + "/kzdecode-out.wav";
-    if (runKzdecode({path, "-q", "-o", out}).exitCode != 0) return false;
+    if (runKzdecode({path, "--no-trim", "-q", "-o", out}).exitCode != 0) return false;
     WavFile decoded;
     if (!readWavFile(out, &decoded) || decoded.formatTag != 1) return false;
     *samples = toSamples(decoded.payload.data(), decoded.payload.size());

@@ -78,7 +78,7 @@ TEST_F(WmaProKzdecodeTest, TheTrackOfAFileWithVideoDecodesByName) {
 }
 
 TEST_F(WmaProKzdecodeTest, ASeekTakesTheTimeOfThePayloadItLandsOn) {
-    const CommandResult run = kzdecode({mStream, "--seek", "2", "--trace", "-q"});
+    const CommandResult run = kzdecode({mStream, "--seek", "2", "--no-trim", "--trace", "-q"});
     ASSERT_EQ(0, run.exitCode) << run.err;
     const std::vector<kztest::TraceLine> trace = kztest::parseTrace(run.out);
     ASSERT_FALSE(trace.empty()) << run.out;
