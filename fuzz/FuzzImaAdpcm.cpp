@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "KzAudioDecoderLimits.h"
 #include "wavdec/ImaAdpcm.h"
 
 using namespace android;
@@ -16,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t bitsPerSample = in.u16();
     const uint16_t blockAlign = in.u16();
     // The WAV decoder refuses what the work record cannot hold.
-    if (channels > 2 || blockAlign == 0) return 0;
-    if (blockAlign > (channels == 1 ? kImaMaxBlockMono : kImaMaxBlockStereo)) return 0;
+    if (channels > kAdpcmMostChannels || !imaAdpcmBlockFits(channels, blockAlign)) return 0;
 
     static tPCM pcm;
     pcm.channels = channels;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FuzzInput.h"
+#include "KzAudioDecoderLimits.h"
 #include "wavdec/MsAdpcm.h"
 
 using namespace android;
@@ -20,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t samplesPerBlock = in.u16();
     const uint32_t dataLength = (flags & 1) ? in.u32() & 0x7fffffff : 0x7fffffff;
     // The WAV decoder refuses what the block layout cannot describe.
-    if (channels > 2) return 0;
-    const int held = omx_msadpcm_block_frames(channels, blockAlign);
-    if (held < 2 || samplesPerBlock < 2 || samplesPerBlock > held) return 0;
+    if (channels > kAdpcmMostChannels || !msAdpcmBlockFits(channels, blockAlign, samplesPerBlock)) {
+        return 0;
+    }
 
     static tPCM pcm;
     pcm.channels = channels;

@@ -36,7 +36,7 @@ bool findAsfAudioStreamNumber(InputStream& input, uint16_t formatTag, int32_t* s
     uint8_t fixed[kHeaderObjectFixedSize];
     if (input.readAt(0, fixed, sizeof(fixed)) != sizeof(fixed)) return false;
     if (memcmp(fixed, kHeaderObject, 16) != 0) return false;
-    const uint64_t headerSize = le64(fixed + 16);
+    const uint64_t headerSize = readLe64(fixed + 16);
     if (headerSize < kHeaderObjectFixedSize || headerSize > kLargestHeader) return false;
     std::vector<uint8_t> header(static_cast<size_t>(headerSize - kHeaderObjectFixedSize));
     header.resize(input.readAt(kHeaderObjectFixedSize, header.data(), header.size()));
@@ -48,14 +48,14 @@ bool findAsfAudioStreamNumber(InputStream& input, uint16_t formatTag, int32_t* s
     for (size_t at = 0; at + kTypeSpecificOffset + 2 <= size; ++at) {
         const uint8_t* object = header.data() + at;
         if (memcmp(object, kStreamPropertiesObject, 16) != 0) continue;
-        const uint64_t objectSize = le64(object + 16);
+        const uint64_t objectSize = readLe64(object + 16);
         if (objectSize < kTypeSpecificOffset || objectSize > size - at) continue;
         if (memcmp(object + kStreamTypeOffset, kAudioMedia, 16) != 0) continue;
-        const uint32_t typeSpecificLength = le32(object + kTypeSpecificLengthOffset);
+        const uint32_t typeSpecificLength = readLe32(object + kTypeSpecificLengthOffset);
         if (typeSpecificLength < 2 || typeSpecificLength > objectSize - kTypeSpecificOffset)
             continue;
-        if (le16(object + kTypeSpecificOffset) != formatTag) continue;
-        *streamNumber = le16(object + kFlagsOffset) & 0x7F;
+        if (readLe16(object + kTypeSpecificOffset) != formatTag) continue;
+        *streamNumber = readLe16(object + kFlagsOffset) & 0x7F;
         return true;
     }
     return false;

@@ -239,10 +239,10 @@ void mp4Window(AVFormatContext& format, AVStream& stream, InputStream& input,
 uint32_t factFrames(InputStream& input) {
     uint8_t chunk[12];
     for (uint64_t at = 12; input.readAt(at, chunk, 8) == 8;) {
-        const uint32_t size = le32(chunk + 4);
+        const uint32_t size = readLe32(chunk + 4);
         if (memcmp(chunk, "data", 4) == 0) return 0;
         if (memcmp(chunk, "fact", 4) == 0) {
-            return size >= 4 && input.readAt(at + 8, chunk + 8, 4) == 4 ? le32(chunk + 8) : 0;
+            return size >= 4 && input.readAt(at + 8, chunk + 8, 4) == 4 ? readLe32(chunk + 8) : 0;
         }
         at += 8 + uint64_t{size} + (size & 1);
     }
@@ -254,7 +254,10 @@ void wavWindow(AVFormatContext& format, AVStream&, InputStream& input, Presentat
     std::string error;
     if (!readRiffFormat(input, &riff, &error)) return;
     // PCM has no blocks to pad.
-    if (riff.formatTag != 0x0002 && riff.formatTag != 0x0011) return;
+    if (riff.formatTag != android::kWavFormatMsAdpcm &&
+        riff.formatTag != android::kWavFormatImaAdpcm) {
+        return;
+    }
     const int64_t fileSize = avio_size(format.pb);
     WavGeometry geometry;
     if (!wavGeometryOf(riff, fileSize >= 0 ? static_cast<uint64_t>(fileSize) : UINT64_MAX,

@@ -14,7 +14,6 @@ constexpr uint32_t kMinFmtSize = 16;
 // The 18-byte header and the extensible format's 22-byte extension: its
 // valid bits, channel mask and subformat GUID.
 constexpr uint32_t kFmtBytesRead = 40;
-constexpr uint32_t kRecordBytes = 20;
 constexpr uint16_t kExtensibleTag = 0xFFFE;
 constexpr size_t kChannelMaskOffset = 20;
 constexpr size_t kSubFormatOffset = 24;
@@ -35,7 +34,7 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
     if (tag != kExtensibleTag || length < kFmtBytesRead) return tag;
     const uint8_t* guid = body + kSubFormatOffset;
     if (memcmp(guid + 2, kSubFormatBase, sizeof(kSubFormatBase)) != 0) return tag;
-    return le16(guid);
+    return readLe16(guid);
 }
 
 }  // namespace
@@ -43,18 +42,18 @@ uint16_t resolvedTag(uint16_t tag, const uint8_t* body, size_t length) {
 bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format) {
     if (size < kMinFmtSize) return false;
     const size_t length = size < kFmtBytesRead ? size : kFmtBytesRead;
-    format->formatTag = resolvedTag(le16(body), body, length);
-    format->numChannels = le16(body + 2);
-    format->sampleRate = le32(body + 4);
-    format->avgBytesPerSec = le32(body + 8);
-    format->blockAlign = le16(body + 12);
-    format->bitsPerSample = le16(body + 14);
-    format->extraSize = length >= 18 ? le16(body + 16) : 0;
-    const bool hasFirstWord = format->extraSize >= 2 && length >= kRecordBytes;
-    format->samplesPerBlock = hasFirstWord ? le16(body + 18) : 0;
-    const bool hasMask = le16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
+    format->formatTag = resolvedTag(readLe16(body), body, length);
+    format->numChannels = readLe16(body + 2);
+    format->sampleRate = readLe32(body + 4);
+    format->avgBytesPerSec = readLe32(body + 8);
+    format->blockAlign = readLe16(body + 12);
+    format->bitsPerSample = readLe16(body + 14);
+    format->extraSize = length >= 18 ? readLe16(body + 16) : 0;
+    const bool hasFirstWord = format->extraSize >= 2 && length >= android::kWavInfoSize;
+    format->samplesPerBlock = hasFirstWord ? readLe16(body + 18) : 0;
+    const bool hasMask = readLe16(body) == kExtensibleTag && format->extraSize >= kMaskExtraSize &&
                          length >= kChannelMaskOffset + 4;
-    format->channelMask = hasMask ? le32(body + kChannelMaskOffset) : 0;
+    format->channelMask = hasMask ? readLe32(body + kChannelMaskOffset) : 0;
     return true;
 }
 
@@ -78,7 +77,7 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
                      " chunks";
             return false;
         }
-        const uint32_t size = le32(chunk + 4);
+        const uint32_t size = readLe32(chunk + 4);
         const uint64_t body = at + sizeof(chunk);
         if (memcmp(chunk, "data", 4) == 0 && haveFmt) {
             format->dataOffset = body;
@@ -94,7 +93,7 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
                 return false;
             }
             if (chunk[0] == 'd') {
-                if (wanted >= 16) ds64DataSize = le64(bytes + 8);
+                if (wanted >= 16) ds64DataSize = readLe64(bytes + 8);
             } else {
                 if (!parseWaveFormat(bytes, size, format)) {
                     *error = "fmt chunk shorter than 16 bytes";
@@ -128,17 +127,17 @@ void endInputWithData(InputStream& input) {
     if (readRiffFormat(input, &format, &notWave)) endInputWithData(input, format);
 }
 
-std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format) {
-    std::array<uint8_t, kWavInfoRecordSize> record{};
+std::array<uint8_t, android::kWavInfoSize> wavInfoRecord(const RiffFormat& format) {
+    std::array<uint8_t, android::kWavInfoSize> record{};
     uint8_t* p = record.data();
-    put16(p, format.formatTag);
-    put16(p + 2, format.numChannels);
-    put32(p + 4, format.sampleRate);
-    put32(p + 8, format.avgBytesPerSec);
-    put16(p + 12, format.blockAlign);
-    put16(p + 14, format.bitsPerSample);
-    put16(p + 16, format.extraSize);
-    put16(p + 18, format.samplesPerBlock);
+    writeLe16(p, format.formatTag);
+    writeLe16(p + 2, format.numChannels);
+    writeLe32(p + 4, format.sampleRate);
+    writeLe32(p + 8, format.avgBytesPerSec);
+    writeLe16(p + 12, format.blockAlign);
+    writeLe16(p + 14, format.bitsPerSample);
+    writeLe16(p + 16, format.extraSize);
+    writeLe16(p + 18, format.samplesPerBlock);
     return record;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "KzAudioDecoderLimits.h"
+
 namespace kzhost {
 
 class InputStream;
@@ -11,16 +13,10 @@ class InputStream;
 // The fmt chunk of a RIFF or RF64 WAVE file as the file itself states it,
 // read directly rather than through libavformat, which normalises some tags.
 // The one tag resolved is the extensible format's: a standard subformat
-// stands in its place.
-struct RiffFormat {
-    uint16_t formatTag;
-    uint16_t numChannels;
-    uint32_t sampleRate;
-    uint32_t avgBytesPerSec;
-    uint16_t blockAlign;
-    uint16_t bitsPerSample;
-    uint16_t extraSize;        // 0 when the chunk has no extension
-    uint16_t samplesPerBlock;  // the extension's first word, 0 without one
+// stands in its place. Its first fields are the WAV decoder's format record
+// (extraSize 0 when the chunk has no extension, samplesPerBlock the
+// extension's first word, 0 without one).
+struct RiffFormat : android::WavInfo {
     // The extensible format's speakers, one bit of WAVE_FORMAT_EXTENSIBLE's
     // mask for each channel in the order the channels lie; 0 when the chunk
     // names none (another tag, or the mask 0).
@@ -33,8 +29,6 @@ struct RiffFormat {
 };
 
 constexpr uint64_t kUnknownDataSize = UINT64_MAX;
-
-constexpr size_t kWavInfoRecordSize = 20;
 
 // Parses a WAVEFORMATEX (a fmt chunk's body, a format record) of `size`
 // bytes; false when it is shorter than the 16-byte PCMWAVEFORMAT. Leaves
@@ -57,6 +51,6 @@ void endInputWithData(InputStream& input);
 
 // The 20-byte little-endian record the WAV decoder takes: the 18-byte
 // WAVEFORMATEX header followed by samplesPerBlock.
-std::array<uint8_t, kWavInfoRecordSize> wavInfoRecord(const RiffFormat& format);
+std::array<uint8_t, android::kWavInfoSize> wavInfoRecord(const RiffFormat& format);
 
 }  // namespace kzhost

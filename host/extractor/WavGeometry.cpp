@@ -8,8 +8,6 @@ namespace kzhost {
 
 namespace {
 
-constexpr uint16_t kTagImaAdpcm = 0x11;
-constexpr uint16_t kTagMsAdpcm = 0x02;
 constexpr int64_t kMicroseconds = 1000000;
 
 // The frames the WAV decoder makes of one IMA block: the header sample and
@@ -27,9 +25,9 @@ uint32_t imaFramesPerBlock(const RiffFormat& format) {
 bool wavGeometryOf(const RiffFormat& format, uint64_t fileSize, WavGeometry* geometry) {
     uint32_t blockBytes = format.blockAlign;
     uint32_t framesPerBlock = 1;
-    if (format.formatTag == kTagImaAdpcm) {
+    if (format.formatTag == android::kWavFormatImaAdpcm) {
         framesPerBlock = imaFramesPerBlock(format);
-    } else if (format.formatTag == kTagMsAdpcm) {
+    } else if (format.formatTag == android::kWavFormatMsAdpcm) {
         framesPerBlock = format.samplesPerBlock;
     } else if (blockBytes == 0) {
         blockBytes = format.numChannels * ((format.bitsPerSample + 7u) / 8u);

@@ -120,7 +120,7 @@ public:
 
 private:
     RiffFormat mFormat;
-    std::array<uint8_t, kWavInfoRecordSize> mRecord;
+    std::array<uint8_t, android::kWavInfoSize> mRecord;
     HostOptions::WavInfo mPath;
     AVFormatContext* mDemuxer;
     bool mTimed;

@@ -33,13 +33,13 @@ constexpr size_t kLargestCodecBytes = 1024;
 std::vector<uint8_t> headerBytes(const AVCodecParameters& par) {
     const size_t codecBytes = par.extradata_size > 0 ? static_cast<size_t>(par.extradata_size) : 0;
     std::vector<uint8_t> header(kWaveFormatExSize + codecBytes);
-    put16(&header[0], kWmaProFormatTag);
-    put16(&header[2], static_cast<uint32_t>(par.ch_layout.nb_channels));
-    put32(&header[4], static_cast<uint32_t>(par.sample_rate));
-    put32(&header[8], static_cast<uint32_t>(par.bit_rate / 8));
-    put16(&header[12], static_cast<uint32_t>(par.block_align));
-    put16(&header[14], static_cast<uint32_t>(par.bits_per_coded_sample));
-    put16(&header[16], static_cast<uint32_t>(codecBytes));
+    writeLe16(&header[0], kWmaProFormatTag);
+    writeLe16(&header[2], static_cast<uint32_t>(par.ch_layout.nb_channels));
+    writeLe32(&header[4], static_cast<uint32_t>(par.sample_rate));
+    writeLe32(&header[8], static_cast<uint32_t>(par.bit_rate / 8));
+    writeLe16(&header[12], static_cast<uint32_t>(par.block_align));
+    writeLe16(&header[14], static_cast<uint32_t>(par.bits_per_coded_sample));
+    writeLe16(&header[16], static_cast<uint32_t>(codecBytes));
     if (codecBytes > 0) memcpy(&header[kWaveFormatExSize], par.extradata, codecBytes);
     return header;
 }
@@ -61,7 +61,7 @@ void queueLengthPrefixed(TrackOutput& out, const uint8_t* first, size_t firstSiz
     const size_t length = firstSize + secondSize;
     android::MediaBuffer* buffer = out.acquire(kLengthWordSize + length);
     uint8_t* bytes = static_cast<uint8_t*>(buffer->data());
-    put32(bytes, static_cast<uint32_t>(length));
+    writeLe32(bytes, static_cast<uint32_t>(length));
     if (firstSize > 0) memcpy(bytes + kLengthWordSize, first, firstSize);
     if (secondSize > 0) memcpy(bytes + kLengthWordSize + firstSize, second, secondSize);
     buffer->set_range(0, kLengthWordSize + length);

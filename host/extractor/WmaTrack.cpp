@@ -47,13 +47,13 @@ std::vector<uint8_t> decoderInformation(const TrackContext& track) {
         par->extradata != nullptr ? static_cast<size_t>(par->extradata_size) : 0;
     std::vector<uint8_t> info(kWaveFormatExBytes + extraBytes);
     uint8_t* p = info.data();
-    put16(p, formatTagOf(par));
-    put16(p + 2, static_cast<uint32_t>(track.containerChannels));
-    put32(p + 4, static_cast<uint32_t>(track.containerSampleRate));
-    put32(p + 8, static_cast<uint32_t>(par->bit_rate / 8));
-    put16(p + 12, static_cast<uint32_t>(par->block_align));
-    put16(p + 14, static_cast<uint32_t>(par->bits_per_coded_sample));
-    put16(p + 16, static_cast<uint32_t>(extraBytes));
+    writeLe16(p, formatTagOf(par));
+    writeLe16(p + 2, static_cast<uint32_t>(track.containerChannels));
+    writeLe32(p + 4, static_cast<uint32_t>(track.containerSampleRate));
+    writeLe32(p + 8, static_cast<uint32_t>(par->bit_rate / 8));
+    writeLe16(p + 12, static_cast<uint32_t>(par->block_align));
+    writeLe16(p + 14, static_cast<uint32_t>(par->bits_per_coded_sample));
+    writeLe16(p + 16, static_cast<uint32_t>(extraBytes));
     if (extraBytes > 0) memcpy(p + kWaveFormatExBytes, par->extradata, extraBytes);
     return info;
 }
@@ -76,7 +76,7 @@ public:
         const size_t size = static_cast<size_t>(packet.size);
         android::MediaBuffer* buffer = out.acquire(kLengthPrefixBytes + size);
         uint8_t* bytes = static_cast<uint8_t*>(buffer->data());
-        put32(bytes, static_cast<uint32_t>(size));
+        writeLe32(bytes, static_cast<uint32_t>(size));
         if (size > 0) memcpy(bytes + kLengthPrefixBytes, packet.data, size);
         buffer->set_range(0, kLengthPrefixBytes + size);
         if (timeUs != kNoTime) buffer->meta_data()->setInt64(android::kKeyTime, timeUs);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "KzAudioDecoderLimits.h"
+
 namespace kzdecode {
 
 using android::MetaData;
@@ -75,13 +77,13 @@ struct KnownOutcome {
     std::string (*message)(const std::string& decoder, const TrackFacts& facts);
 };
 
-constexpr uint16_t kTagPcm = 0x0001;
-constexpr uint16_t kTagMsAdpcm = 0x0002;
-constexpr uint16_t kTagImaAdpcm = 0x0011;
+using android::kWavFormatImaAdpcm;
+using android::kWavFormatMsAdpcm;
+using android::kWavFormatPcm;
 
 bool isWavFormat(const TrackFacts& f) {
-    return f.wave.formatTag == kTagPcm || f.wave.formatTag == kTagMsAdpcm ||
-           f.wave.formatTag == kTagImaAdpcm;
+    return f.wave.formatTag == kWavFormatPcm || f.wave.formatTag == kWavFormatMsAdpcm ||
+           f.wave.formatTag == kWavFormatImaAdpcm;
 }
 
 bool wavFormatNotDecoded(const TrackFacts& f) { return f.hasWaveFormat && !isWavFormat(f); }
@@ -92,7 +94,7 @@ std::string wavFormatNotDecodedMessage(const std::string&, const TrackFacts& f) 
 }
 
 bool pcmWidthNotConverted(const TrackFacts& f) {
-    return f.hasWaveFormat && f.wave.formatTag == kTagPcm && f.wave.bitsPerSample != 8 &&
+    return f.hasWaveFormat && f.wave.formatTag == kWavFormatPcm && f.wave.bitsPerSample != 8 &&
            f.wave.bitsPerSample != 16;
 }
 
@@ -101,20 +103,15 @@ std::string pcmWidthNotConvertedMessage(const std::string& decoder, const TrackF
            "-bit PCM; it decodes " + whatDecoderDecodes(decoder);
 }
 
-// The layouts the WAV decoder refuses to configure, as it judges them.
-constexpr int kImaLargestMonoBlock = 2733;
-constexpr int kImaLargestStereoBlock = 2737;
-// Its one output buffer holds at most 1 MiB: 2048 frames of 16 bits.
-constexpr int kPcmMostChannels = 256;
-
+// The layouts the WAV decoder refuses to configure, judged by its own rules.
 std::string wavRefusal(const TrackFacts& f, const std::string& why) {
     return "the WAV decoder refuses " + describeTrack(f) + ": " + why;
 }
 
 bool adpcmChannelsRefused(const TrackFacts& f) {
     return f.hasWaveFormat &&
-           (f.wave.formatTag == kTagImaAdpcm || f.wave.formatTag == kTagMsAdpcm) &&
-           f.wave.numChannels > 2;
+           (f.wave.formatTag == kWavFormatImaAdpcm || f.wave.formatTag == kWavFormatMsAdpcm) &&
+           f.wave.numChannels > android::kAdpcmMostChannels;
 }
 
 std::string adpcmChannelsMessage(const std::string&, const TrackFacts& f) {
@@ -122,36 +119,32 @@ std::string adpcmChannelsMessage(const std::string&, const TrackFacts& f) {
 }
 
 bool imaBlockRefused(const TrackFacts& f) {
-    const int largest = f.wave.numChannels == 1 ? kImaLargestMonoBlock : kImaLargestStereoBlock;
-    return f.hasWaveFormat && f.wave.formatTag == kTagImaAdpcm &&
-           (f.wave.blockAlign == 0 || f.wave.blockAlign > largest);
+    return f.hasWaveFormat && f.wave.formatTag == kWavFormatImaAdpcm &&
+           !android::imaAdpcmBlockFits(f.wave.numChannels, f.wave.blockAlign);
 }
 
 std::string imaBlockMessage(const std::string&, const TrackFacts& f) {
     return wavRefusal(f, "it takes IMA ADPCM blocks of 1 to " +
-                             std::to_string(kImaLargestMonoBlock) + " bytes in mono and up to " +
-                             std::to_string(kImaLargestStereoBlock) + " in stereo");
-}
-
-// Samples per channel a Microsoft ADPCM block of this size holds: two in
-// its header, two per byte behind it (mono) or one (stereo).
-int msBlockFrames(const TrackFacts& f) {
-    const int header = 7 * f.wave.numChannels;
-    if (f.wave.numChannels == 0 || f.wave.blockAlign < header) return 0;
-    return 2 + (f.wave.blockAlign - header) * 2 / f.wave.numChannels;
+                             std::to_string(android::kImaMaxBlockMono) +
+                             " bytes in mono and up to " +
+                             std::to_string(android::kImaMaxBlockStereo) + " in stereo");
 }
 
 bool msBlockRefused(const TrackFacts& f) {
-    if (!f.hasWaveFormat || f.wave.formatTag != kTagMsAdpcm || f.wave.numChannels > 2) return false;
-    const int held = msBlockFrames(f);
-    return held < 2 || f.wave.samplesPerBlock < 2 || f.wave.samplesPerBlock > held;
+    if (!f.hasWaveFormat || f.wave.formatTag != kWavFormatMsAdpcm ||
+        f.wave.numChannels > android::kAdpcmMostChannels) {
+        return false;
+    }
+    return !android::msAdpcmBlockFits(f.wave.numChannels, f.wave.blockAlign,
+                                      f.wave.samplesPerBlock);
 }
 
 std::string msBlockMessage(const std::string&, const TrackFacts& f) {
-    const int held = msBlockFrames(f);
+    const int held = android::msAdpcmBlockFrames(f.wave.numChannels, f.wave.blockAlign);
     if (held < 2) {
-        return wavRefusal(f, "a block must hold its " + std::to_string(7 * f.wave.numChannels) +
-                                 "-byte header and more");
+        const int header = android::kMsAdpcmHeaderBytesPerChannel * f.wave.numChannels;
+        return wavRefusal(
+            f, "a block must hold its " + std::to_string(header) + "-byte header and more");
     }
     return wavRefusal(f, "the header announces " + std::to_string(f.wave.samplesPerBlock) +
                              " samples per block, where a block of " +
@@ -160,21 +153,24 @@ std::string msBlockMessage(const std::string&, const TrackFacts& f) {
 }
 
 bool pcmChannelsRefused(const TrackFacts& f) {
-    return f.hasWaveFormat && f.wave.formatTag == kTagPcm && f.wave.numChannels > kPcmMostChannels;
+    return f.hasWaveFormat && f.wave.formatTag == kWavFormatPcm &&
+           f.wave.numChannels > android::kWavPcmMostChannels;
 }
 
 std::string pcmChannelsMessage(const std::string&, const TrackFacts& f) {
-    return wavRefusal(
-        f, "it decodes PCM of at most " + std::to_string(kPcmMostChannels) + " channels");
+    return wavRefusal(f, "it decodes PCM of at most " +
+                             std::to_string(android::kWavPcmMostChannels) + " channels");
 }
 
 // FAAD2's path replaces every frame of more than six channels with silence.
-bool aacSilenceOnly(const TrackFacts& f) { return f.decodedChannels > 6; }
+bool aacSilenceOnly(const TrackFacts& f) {
+    return f.decodedChannels > android::kAacFaadMostChannels;
+}
 
 std::string aacSilenceOnlyMessage(const std::string&, const TrackFacts& f) {
     return "the AAC decoder substitutes silence for every frame of " + describeTrack(f) +
            ": its FAAD2 path announces " + std::to_string(f.decodedChannels) +
-           " channels and decodes at most 6";
+           " channels and decodes at most " + std::to_string(android::kAacFaadMostChannels);
 }
 
 bool wmaCoreRefuses(const TrackFacts& f) {
@@ -184,7 +180,9 @@ bool wmaCoreRefuses(const TrackFacts& f) {
     return f.hasWaveFormat && !(version && channels && rate && f.wave.bitsPerSample == 16);
 }
 
-bool wmaProRateRefused(const TrackFacts& f) { return f.sampleRate > 48000; }
+bool wmaProRateRefused(const TrackFacts& f) {
+    return f.sampleRate > android::kWmaProHighestSampleRate;
+}
 
 // "the WMA decoder does not decode <track>; it decodes <what it takes>".
 std::string notDecodedMessage(const std::string& decoder, const TrackFacts& f) {

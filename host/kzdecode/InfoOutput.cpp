@@ -1,5 +1,7 @@
 #include "InfoOutput.h"
 
+#include "KzAudioDecoderLimits.h"
+
 namespace kzdecode {
 
 namespace {
@@ -10,14 +12,13 @@ constexpr int kAacLc = 2;
 constexpr int kAacLtp = 4;
 // SBR doubles a core rate up to this one.
 constexpr int64_t kSbrMostCoreRate = 24000;
-constexpr uint16_t kTagImaAdpcm = 0x0011;
 
 // The WAV decoder takes up the description at its first read: its rate
 // and channels replace the track's, and IMA ADPCM comes out as stereo.
 void wavDescription(const TrackFacts& f, DecoderOutput* out) {
     if (!f.hasWaveFormat) return;
     out->sampleRate = static_cast<int32_t>(f.wave.sampleRate);
-    out->channels = f.wave.formatTag == kTagImaAdpcm ? 2 : f.wave.numChannels;
+    out->channels = f.wave.formatTag == android::kWavFormatImaAdpcm ? 2 : f.wave.numChannels;
 }
 
 // The WMA decoder does the same with its decoder information record.

@@ -8,9 +8,9 @@ namespace kzdecode {
 
 namespace {
 
-using kzhost::le16;
-using kzhost::le32;
-using kzhost::put32;
+using kzhost::readLe16;
+using kzhost::readLe32;
+using kzhost::writeLe32;
 
 constexpr size_t kRiffHeaderBytes = 12;
 constexpr size_t kChunkHeaderBytes = 8;
@@ -25,7 +25,7 @@ constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
 size_t findChunk(const std::vector<uint8_t>& header, const char* id, size_t bodyBytes) {
     uint64_t at = kRiffHeaderBytes;
     while (at + kChunkHeaderBytes <= header.size()) {
-        const uint64_t size = le32(&header[at + 4]);
+        const uint64_t size = readLe32(&header[at + 4]);
         if (memcmp(&header[at], id, 4) == 0) {
             return at + kChunkHeaderBytes + bodyBytes <= header.size() ? static_cast<size_t>(at)
                                                                        : 0;
@@ -41,8 +41,8 @@ bool setSpeakerMask(std::vector<uint8_t>* header, uint32_t mask) {
     const size_t fmt = findChunk(*header, "fmt ", kExtensibleBytes);
     if (fmt == 0) return false;
     uint8_t* body = header->data() + fmt + kChunkHeaderBytes;
-    if (le32(body - 4) < kExtensibleBytes || le16(body) != kExtensibleTag) return false;
-    put32(body + kMaskOffset, mask);
+    if (readLe32(body - 4) < kExtensibleBytes || readLe16(body) != kExtensibleTag) return false;
+    writeLe32(body + kMaskOffset, mask);
     return true;
 }
 
@@ -52,16 +52,16 @@ bool setRiffSize(std::vector<uint8_t>* header, uint64_t fileBytes) {
         return false;
     }
     const uint32_t size = static_cast<uint32_t>(fileBytes - kChunkHeaderBytes);
-    if (le32(header->data() + 4) == size) return false;
-    put32(header->data() + 4, size);
+    if (readLe32(header->data() + 4) == size) return false;
+    writeLe32(header->data() + 4, size);
     return true;
 }
 
 void markSizesUnknown(std::vector<uint8_t>* header) {
     if (header->size() < kRiffHeaderBytes) return;
-    put32(header->data() + 4, kSizeUnknown);
+    writeLe32(header->data() + 4, kSizeUnknown);
     const size_t data = findChunk(*header, "data", 0);
-    if (data != 0) put32(header->data() + data + 4, kSizeUnknown);
+    if (data != 0) writeLe32(header->data() + data + 4, kSizeUnknown);
 }
 
 }  // namespace kzdecode

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "KzAudioDecoderLimits.h"
 #include "framework/Log.h"
 
 #define LOG_TAG "AACDecoder"
@@ -12,9 +13,6 @@ namespace android {
 
 namespace {
 
-// Frames of more channels than this are not delivered (the output buffer
-// holds six channels of 2048 samples).
-constexpr unsigned kMaxChannels = 6;
 // Error code given to a frame refused for its channel count.
 constexpr unsigned char kTooManyChannelsError = 255;
 // Status of a frame the library rejected or that had more than six channels.
@@ -79,7 +77,7 @@ bool FaadFrameDecoder::decodeFrame(tAacDecoderExternal* ext, void*, size_t capac
                                    static_cast<unsigned long>(ext->inputLength));
 
     unsigned char error = info.error;
-    if (info.channels > kMaxChannels) {
+    if (info.channels > kAacFaadMostChannels) {
         __android_log_print(KZ_LOG_WARN, LOG_TAG, "Now do not support channels > 6.\n");
         error = kTooManyChannelsError;
     }

@@ -1,11 +1,6 @@
 #include "aacdec/SixChannelMix.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "KzInstructionSet.h"
 
 namespace android {
 
@@ -24,7 +19,7 @@ namespace {
 // it did; the public entry finishes the rest with the scalar form. Each
 // operand is shifted before the add, as in the scalar form: a halving add
 // rounds the sum once and differs whenever both operands are odd.
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 int32_t mixVector(const int16_t* centre, int16_t* left, int16_t* right, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -37,9 +32,7 @@ int32_t mixVector(const int16_t* centre, int16_t* left, int16_t* right, int32_t 
     }
     return i;
 }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-// 64-bit ARM only: Debian's 32-bit ARM toolchain targets ARMv7 with
-// VFPv3-D16 and no NEON, so armhf builds take the scalar form.
+#elif defined(KZ_SIMD_NEON)
 int32_t mixVector(const int16_t* centre, int16_t* left, int16_t* right, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {

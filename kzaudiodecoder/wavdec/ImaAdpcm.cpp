@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "KzAudioDecoderLimits.h"
 #include "common/LittleEndian.h"
 #include "wavdec/ImaInterleave.h"
 

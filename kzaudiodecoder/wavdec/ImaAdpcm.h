@@ -4,12 +4,6 @@
 
 namespace android {
 
-// Largest IMA ADPCM blocks whose output fits the work area: a mono block's
-// interleaved output may fill both halves, a stereo block's must stay in
-// pcm0 so channel 1 is read before it is overwritten.
-constexpr int kImaMaxBlockMono = 2733;
-constexpr int kImaMaxBlockStereo = 2737;
-
 // Frames one block of `bytes` bytes yields for 4-bit codes: the header
 // sample and eight samples per whole group of 4 x channels bytes. Bytes of
 // a group that the block cuts short are not decoded. 0 for a block no

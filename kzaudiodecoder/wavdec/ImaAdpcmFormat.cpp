@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "KzAudioDecoderLimits.h"
 #include "wavdec/AdpcmWorkRecord.h"
 #include "wavdec/ImaAdpcm.h"
 #include "wavdec/WavFormat.h"
@@ -17,8 +18,7 @@ public:
     // sample area.
     status_t configure(WavInfo* info, uint32_t* chunkSize) override {
         const int channels = info->numChannels;
-        if (channels > 2 || info->blockAlign == 0) return UNKNOWN_ERROR;
-        if (info->blockAlign > (channels == 1 ? kImaMaxBlockMono : kImaMaxBlockStereo)) {
+        if (channels > kAdpcmMostChannels || !imaAdpcmBlockFits(channels, info->blockAlign)) {
             return UNKNOWN_ERROR;
         }
         fillAdpcmWorkRecord(*info, &mPcm);

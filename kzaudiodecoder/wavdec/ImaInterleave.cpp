@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "KzInstructionSet.h"
 
 namespace android {
 
@@ -39,7 +34,7 @@ void interleaveGroupScalar(int16_t* left, const int16_t* right, int32_t first) {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 void interleaveGroupVector(int16_t* left, const int16_t* right, int32_t first) {
     const __m128i group0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + first));
     const __m128i group1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + first));
@@ -47,9 +42,7 @@ void interleaveGroupVector(int16_t* left, const int16_t* right, int32_t first) {
     _mm_storeu_si128(out, _mm_unpacklo_epi16(group0, group1));
     _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(group0, group1));
 }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-// 64-bit ARM only: Debian's 32-bit ARM toolchain targets ARMv7 with
-// VFPv3-D16 and no NEON, so armhf builds take the scalar form.
+#elif defined(KZ_SIMD_NEON)
 void interleaveGroupVector(int16_t* left, const int16_t* right, int32_t first) {
     int16x8x2_t frames;
     frames.val[0] = vld1q_s16(left + first);

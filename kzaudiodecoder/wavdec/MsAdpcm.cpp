@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "KzAudioDecoderLimits.h"
 #include "common/LittleEndian.h"
 
 namespace android {
@@ -244,8 +245,7 @@ constexpr auto kStereoLoops =
 }  // namespace
 
 int omx_msadpcm_block_frames(int channels, int bytes) {
-    if ((channels != 1 && channels != 2) || bytes < 7 * channels) return 0;
-    return 2 + 2 * (bytes - 7 * channels) / channels;
+    return msAdpcmBlockFrames(channels, bytes);
 }
 
 int omx_msadpcm_dec_init(tPCM* pcm, MSADPCM_PRIVATE* state) {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "KzAudioDecoderLimits.h"
 #include "wavdec/AdpcmWorkRecord.h"
 #include "wavdec/MsAdpcm.h"
 #include "wavdec/WavFormat.h"
@@ -19,9 +20,8 @@ public:
     // count outside what one block holds.
     status_t configure(WavInfo* info, uint32_t* chunkSize) override {
         const int channels = info->numChannels;
-        if (channels > 2) return UNKNOWN_ERROR;
-        const int held = omx_msadpcm_block_frames(channels, info->blockAlign);
-        if (held < 2 || info->samplesPerBlock < 2 || info->samplesPerBlock > held) {
+        if (channels > kAdpcmMostChannels ||
+            !msAdpcmBlockFits(channels, info->blockAlign, info->samplesPerBlock)) {
             return UNKNOWN_ERROR;
         }
         fillAdpcmWorkRecord(*info, &mPcm);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "KzAudioDecoderLimits.h"
 #include "wavdec/PcmWiden.h"
 #include "wavdec/WavFormat.h"
 
@@ -15,7 +16,7 @@ public:
     status_t configure(WavInfo* info, uint32_t* chunkSize) override {
         mChannels = info->numChannels;
         mBitsPerSample = info->bitsPerSample;
-        mChunkSize = static_cast<uint32_t>(mChannels) * 4096;
+        mChunkSize = static_cast<uint32_t>(mChannels) * kWavPcmChunkBytesPerChannel;
         if (mBitsPerSample == 8) mChunkSize /= 2;
         *chunkSize = mChunkSize;
         return OK;

@@ -1,11 +1,6 @@
 #include "wavdec/PcmWiden.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "KzInstructionSet.h"
 
 namespace android {
 
@@ -21,7 +16,7 @@ namespace {
 // did; the public entry finishes the rest with the scalar form. Flipping the
 // top bit of v gives v - 128 as a signed byte, and that byte placed in the
 // high half of a 16-bit lane is the same value times 256.
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 size_t widenVector(const uint8_t* in, int16_t* out, size_t count) {
     const __m128i signBit = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i zero = _mm_setzero_si128();
@@ -34,9 +29,7 @@ size_t widenVector(const uint8_t* in, int16_t* out, size_t count) {
     }
     return i;
 }
-#elif defined(__ARM_NEON) && defined(__aarch64__)
-// 64-bit ARM only: Debian's 32-bit ARM toolchain targets ARMv7 with
-// VFPv3-D16 and no NEON, so armhf builds take the scalar form.
+#elif defined(KZ_SIMD_NEON)
 size_t widenVector(const uint8_t* in, int16_t* out, size_t count) {
     const uint8x16_t signBit = vdupq_n_u8(0x80);
     size_t i = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "DecoderCreators.h"
+#include "KzAudioDecoderLimits.h"
 #include "framework/Check.h"
 #include "framework/Log.h"
 
@@ -20,10 +21,6 @@ namespace {
 size_t startCapacity(int32_t channels) {
     return (channels >= 1 && channels <= 6) ? 8192 * static_cast<size_t>(channels) : 16384;
 }
-
-// A description whose chunk would need more output than this is refused
-// rather than given an unbounded buffer.
-constexpr size_t kMaxOutputBytes = 1 << 20;
 
 const LifecycleCheckSites kCheckSites = {LOG_TAG, KZ_CHECK_SOURCE, 106, 136, 168, 291};
 
@@ -144,7 +141,7 @@ status_t WAVDecoder::configure() {
 // inside read before the buffer is acquired, so no output is outstanding.
 status_t WAVDecoder::ensureOutputCapacity(size_t bytes) {
     if (bytes <= mOutputCapacity) return OK;
-    if (bytes > kMaxOutputBytes) return UNKNOWN_ERROR;
+    if (bytes > kWavMaxOutputBytes) return UNKNOWN_ERROR;
     delete mBufferGroup;
     mBufferGroup = new MediaBufferGroup;
     mBufferGroup->add_buffer(new MediaBuffer(bytes));

@@ -1,31 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "KzAudioDecoderLimits.h"
 
 namespace android {
 
-// The 20-byte WAV format record: the 18-byte WAVEFORMATEX header followed by
-// the samples-per-block word of the ADPCM format extensions. Little-endian
-// on the wire, whether it comes as the kKeyWavInfo blob or in-band.
-struct WavInfo {
-    uint16_t formatTag;
-    uint16_t numChannels;
-    uint32_t sampleRate;
-    uint32_t avgBytesPerSec;
-    uint16_t blockAlign;
-    uint16_t bitsPerSample;
-    uint16_t extraSize;
-    uint16_t samplesPerBlock;
-};
-
-constexpr size_t kWavInfoSize = 20;
-
-enum : uint16_t {
-    kWavFormatPcm = 0x0001,
-    kWavFormatMsAdpcm = 0x0002,
-    kWavFormatImaAdpcm = 0x0011,
-};
+// The record itself is public, in KzAudioDecoderLimits.h, for the hosts
+// that write it.
 
 // Fills info from the first kWavInfoSize bytes of data; missing bytes read
 // as zero.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DecoderCreators.h"
+#include "KzAudioDecoderLimits.h"
 #include "common/LittleEndian.h"
 #include "framework/Check.h"
 #include "framework/Log.h"
@@ -21,7 +22,6 @@ const char* const kLibraryName = "libkzwmapro.so";
 // The library writes the PCM of one payload straight into the one output
 // buffer, which is as large as the library's destination.
 constexpr int32_t kOutputBufferSize = kWmaProPcmCapacity;
-constexpr int32_t kHighestSampleRate = 48000;
 constexpr int32_t kLengthWordSize = 4;
 // What an empty payload points at: a library may read the bytes it is given
 // before it looks at their length, so even none of them lie at a readable
@@ -175,7 +175,7 @@ void WMAPRODecoder::refuseFirstBuffer(const char* reason) {
 }
 
 status_t WMAPRODecoder::prepareStart(size_t* outputBytes) {
-    if (mSampleRate > kHighestSampleRate || mSampleRate < 1) {
+    if (mSampleRate > kWmaProHighestSampleRate || mSampleRate < 1) {
         __android_log_print(KZ_LOG_ERROR, LOG_TAG, " Samplerate is %d ,Not Support \n",
                             mSampleRate);
         return UNKNOWN_ERROR;

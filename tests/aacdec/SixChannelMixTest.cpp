@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "SixChannelMix.h"
+#include "aacdec/SixChannelMix.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SixChannelMix.h"
+#include "aacdec/SixChannelMix.h"
 
 namespace {
 

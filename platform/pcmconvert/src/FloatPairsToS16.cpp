@@ -1,6 +1,7 @@
 #include "pcmconvert/FloatPairsToS16.h"
 
 #include "FloatSampleRule.h"
+#include "KzInstructionSet.h"
 
 using pcmconvert::floatSampleToS16;
 
@@ -13,7 +14,7 @@ void pcmFloatPairsToS16Scalar(const float* left, const float* right, int16_t* ou
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 int32_t floatPairsToS16Sse2(const float* left, const float* right, int16_t* out, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -32,8 +33,7 @@ int32_t floatPairsToS16Sse2(const float* left, const float* right, int16_t* out,
 }
 #endif
 
-// aarch64 only; armhf has no NEON and takes the scalar form.
-#if defined(__ARM_NEON) && defined(__aarch64__)
+#if defined(KZ_SIMD_NEON)
 int32_t floatPairsToS16Neon(const float* left, const float* right, int16_t* out, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -48,9 +48,9 @@ int32_t floatPairsToS16Neon(const float* left, const float* right, int16_t* out,
 }  // namespace
 
 void pcmFloatPairsToS16(const float* left, const float* right, int16_t* out, int32_t count) {
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
     const int32_t done = floatPairsToS16Sse2(left, right, out, count);
-#elif defined(__ARM_NEON) && defined(__aarch64__)
+#elif defined(KZ_SIMD_NEON)
     const int32_t done = floatPairsToS16Neon(left, right, out, count);
 #else
     const int32_t done = 0;

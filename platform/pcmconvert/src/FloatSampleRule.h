@@ -10,14 +10,7 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// aarch64 only: Debian's armhf toolchain targets ARMv7 with VFPv3-D16 and no
-// NEON, so armhf builds take the scalar form.
-#if defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "KzInstructionSet.h"
 
 namespace pcmconvert {
 
@@ -35,7 +28,7 @@ inline int16_t floatSampleToS16(float sample) {
     return static_cast<int16_t>((clipped + kRoundingBias) - kRoundingBias);
 }
 
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 // Four lanes by the rule: NaN lanes become 0 before the clip (min and max
 // would pass a NaN through), and the conversion rounds as the rounding mode
 // says.
@@ -69,7 +62,7 @@ inline bool needsFullRuleSse2(__m128i quickLanes) {
 }
 #endif
 
-#if defined(__ARM_NEON) && defined(__aarch64__)
+#if defined(KZ_SIMD_NEON)
 // The conversion rounds to nearest with ties to even, gives 0 for NaN and
 // saturates to 32 bits; the narrowing saturates to 16: together the clip.
 inline int16x8_t floatEightToS16Neon(const float* in) {

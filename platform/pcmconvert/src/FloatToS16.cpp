@@ -1,6 +1,7 @@
 #include "pcmconvert/FloatToS16.h"
 
 #include "FloatSampleRule.h"
+#include "KzInstructionSet.h"
 
 using pcmconvert::floatSampleToS16;
 
@@ -12,7 +13,7 @@ void pcmFloatToS16Scalar(const float* in, int16_t* out, int32_t count) {
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 // Sixteen samples a step, so that one test covers two groups of eight.
 int32_t floatToS16Sse2(const float* in, int16_t* out, int32_t count) {
     int32_t i = 0;
@@ -31,8 +32,7 @@ int32_t floatToS16Sse2(const float* in, int16_t* out, int32_t count) {
 }
 #endif
 
-// aarch64 only; armhf has no NEON and takes the scalar form.
-#if defined(__ARM_NEON) && defined(__aarch64__)
+#if defined(KZ_SIMD_NEON)
 int32_t floatToS16Neon(const float* in, int16_t* out, int32_t count) {
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -45,9 +45,9 @@ int32_t floatToS16Neon(const float* in, int16_t* out, int32_t count) {
 }  // namespace
 
 void pcmFloatToS16(const float* in, int16_t* out, int32_t count) {
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
     const int32_t done = floatToS16Sse2(in, out, count);
-#elif defined(__ARM_NEON) && defined(__aarch64__)
+#elif defined(KZ_SIMD_NEON)
     const int32_t done = floatToS16Neon(in, out, count);
 #else
     const int32_t done = 0;

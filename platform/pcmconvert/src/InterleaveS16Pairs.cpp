@@ -1,13 +1,6 @@
 #include "pcmconvert/InterleaveS16Pairs.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// aarch64 only: Debian's armhf toolchain targets ARMv7 with VFPv3-D16 and no
-// NEON, so armhf builds take the scalar form.
-#if defined(__ARM_NEON) && defined(__aarch64__)
-#include <arm_neon.h>
-#endif
+#include "KzInstructionSet.h"
 
 void pcmInterleaveS16PairsScalar(const int16_t* left, const int16_t* right, int16_t* out,
                                  int32_t count) {
@@ -19,7 +12,7 @@ void pcmInterleaveS16PairsScalar(const int16_t* left, const int16_t* right, int1
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
 int32_t interleaveS16PairsSse2(const int16_t* left, const int16_t* right, int16_t* out,
                                int32_t count) {
     int32_t i = 0;
@@ -34,7 +27,7 @@ int32_t interleaveS16PairsSse2(const int16_t* left, const int16_t* right, int16_
 }
 #endif
 
-#if defined(__ARM_NEON) && defined(__aarch64__)
+#if defined(KZ_SIMD_NEON)
 int32_t interleaveS16PairsNeon(const int16_t* left, const int16_t* right, int16_t* out,
                                int32_t count) {
     int32_t i = 0;
@@ -49,9 +42,9 @@ int32_t interleaveS16PairsNeon(const int16_t* left, const int16_t* right, int16_
 }  // namespace
 
 void pcmInterleaveS16Pairs(const int16_t* left, const int16_t* right, int16_t* out, int32_t count) {
-#if defined(__SSE2__)
+#if defined(KZ_SIMD_SSE2)
     const int32_t done = interleaveS16PairsSse2(left, right, out, count);
-#elif defined(__ARM_NEON) && defined(__aarch64__)
+#elif defined(KZ_SIMD_NEON)
     const int32_t done = interleaveS16PairsNeon(left, right, out, count);
 #else
     const int32_t done = 0;

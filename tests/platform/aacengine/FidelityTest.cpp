@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "EngineUnderTest.h"
-#include "SixChannelMix.h"
 #include "TestStreams.h"
+#include "aacdec/SixChannelMix.h"
 
 namespace aactest {
 namespace {
