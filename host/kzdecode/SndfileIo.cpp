@@ -128,9 +128,10 @@ bool FdSink::fail(int err) {
     if (err == EPIPE) noteBrokenPipe();
     if (!mFailure.empty()) return false;
     if (err == EINTR) {
-        // A stop cut short a stream whose reader took nothing more.
+        // A stop cut short a stream whose reader did not take the audio in
+        // the time a stop leaves it.
         mFailure = std::string("interrupted by ") + signalName(pendingInterruption()) +
-                   " while the reader of " + mName + " was not reading";
+                   " while waiting for the reader of " + mName + " to take the audio";
     } else {
         mFailure = "cannot write " + mName + ": " + strerror(err);
     }

@@ -332,8 +332,8 @@ TEST_F(KzdecodeStop, OneSignalEndsARunWhoseReaderStopsReading) {
         run.signal(c.signal);
         EXPECT_EQ(run.exitStatus(), c.exitStatus) << err();
         EXPECT_EQ(err(), std::string("kzdecode: interrupted by ") + c.signalName +
-                             " while the reader of " + (c.toFifo ? fifo : "standard output") +
-                             " was not reading\n");
+                             " while waiting for the reader of " +
+                             (c.toFifo ? fifo : "standard output") + " to take the audio\n");
         const Bytes held = pipe.held();
         ASSERT_GT(held.size(), kStreamHeaderBytes);
         EXPECT_EQ(std::string(held.begin(), held.begin() + 4), "RIFF");
