@@ -53,8 +53,8 @@ public:
     // lets go of the writer's own descriptor of a pipe.
     void drain();
     // The errno of the first write that failed, EINTR when a stop cut a
-    // stream short (its reader took nothing in the time a stop leaves it),
-    // 0 while none has.
+    // stream short (its reader did not take the audio in the time a stop
+    // leaves it), 0 while none has.
     int failure() const { return mFailure.load(); }
 
 private:
