@@ -1,8 +1,9 @@
 // kzdecode and the signals it is sent while it waits: one signal ends a
 // decode blocked on a silent pipe, on a FIFO's missing other end or on a
 // reader that stops reading at once, with 128 + the signal and what was
-// decoded kept; a signal the process inherited as ignored (nohup, a shell's
-// background job) stays ignored.
+// decoded kept (the reader that stopped keeps what it took); a signal the
+// process inherited as ignored (nohup, a shell's background job) stays
+// ignored.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
