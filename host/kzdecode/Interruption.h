@@ -4,8 +4,9 @@ namespace kzdecode {
 
 // SIGINT, SIGTERM and SIGPIPE end a decode early but cleanly: the handler
 // only notes the signal, the decode loop stops after the read in progress,
-// the output file is completed with what was decoded, and kzdecode exits
-// 128 + the signal number, as shells expect. A second SIGINT or SIGTERM
+// the output file is completed with what was decoded (a pipe or FIFO whose
+// reader does not take it in a short while gets what it took), and
+// kzdecode exits 128 + the signal number, as shells expect. A second SIGINT or SIGTERM
 // ends the process at once, removing the unfinished temporary output first.
 // A signal the process inherited as ignored stays ignored.
 void installInterruptionHandlers();

@@ -126,19 +126,21 @@ bool FdSink::fail(int err) {
     // The reader went away: the decode stops as SIGPIPE stops it, whichever
     // write (during the decode, or the last ones at the end) saw it.
     if (err == EPIPE) noteBrokenPipe();
-    if (mFailure.empty()) mFailure = "cannot write " + mName + ": " + strerror(err);
+    if (!mFailure.empty()) return false;
+    if (err == EINTR) {
+        // A stop cut short a stream whose reader did not take the audio in
+        // the time a stop leaves it.
+        mFailure = std::string("interrupted by ") + signalName(pendingInterruption()) +
+                   " while waiting for the reader of " + mName + " to take the audio";
+    } else {
+        mFailure = "cannot write " + mName + ": " + strerror(err);
+    }
     return false;
 }
 
 bool FdSink::writeAhead(const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(mFd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return fail(written < 0 ? errno : EIO);
-        done += static_cast<size_t>(written);
-    }
-    return true;
+    const int err = mWriter.writeNow(bytes.data(), bytes.size());
+    return err == 0 || fail(err);
 }
 
 bool FdSink::overwriteStart(const std::vector<uint8_t>& bytes) {

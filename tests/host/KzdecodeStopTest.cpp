@@ -1,10 +1,13 @@
 // kzdecode and the signals it is sent while it waits: one signal ends a
-// decode blocked on a silent pipe or on a FIFO's missing other end at once,
-// with 128 + the signal and what was decoded kept; a signal the process
-// inherited as ignored (nohup, a shell's background job) stays ignored.
+// decode blocked on a silent pipe, on a FIFO's missing other end or on a
+// reader that stops reading at once, with 128 + the signal and what was
+// decoded kept (the reader that stopped keeps what it took); a signal the
+// process inherited as ignored (nohup, a shell's background job) stays
+// ignored.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,12 +31,23 @@ using kzhost_test::Bytes;
 using kzhost_test::fileBytes;
 using kztest::TempDir;
 
+// Asks `done` every 10 ms for up to ten seconds.
+bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // kzdecode with its standard input on a pipe the test writes, its stderr in
-// a file, and optionally one signal ignored from the start, as nohup and a
-// shell's background job leave it.
+// a file, optionally one signal ignored from the start, as nohup and a
+// shell's background job leave it, and optionally its standard output on a
+// descriptor of the test's.
 class FedKzdecode {
 public:
-    FedKzdecode(const std::vector<std::string>& args, const std::string& errFile, int ignored = 0) {
+    FedKzdecode(const std::vector<std::string>& args, const std::string& errFile, int ignored = 0,
+                int output = -1) {
         std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
         argv.insert(argv.end(), args.begin(), args.end());
         int fds[2];
@@ -43,6 +57,7 @@ public:
             dup2(fds[0], STDIN_FILENO);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, STDERR_FILENO);
+            if (output >= 0) dup2(output, STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
             if (ignored != 0) ::signal(ignored, SIG_IGN);
@@ -114,15 +129,6 @@ public:
     }
 
 private:
-    // Asks `done` every 10 ms for up to ten seconds.
-    static bool until(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     pid_t mPid = -1;
     int mInput = -1;
     bool mReaped = false;
@@ -236,6 +242,106 @@ TEST_F(KzdecodeStop, OneSignalEndsAWaitBeforeAnyAudio) {
         if (std::filesystem::exists(outDir)) {
             EXPECT_TRUE(std::filesystem::is_empty(outDir));
         }
+    }
+}
+
+// A pipe or FIFO the test holds open without reading from it, and probes
+// for room through a writing end of its own.
+class HeldPipe {
+public:
+    ~HeldPipe() {
+        for (int fd : {mReadEnd, mWriteEnd}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    // A pipe; kzdecode gets writeEnd() as a shell gives it, blocking.
+    bool open() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        mReadEnd = fds[0];
+        mWriteEnd = fds[1];
+        return fcntl(mReadEnd, F_SETFL, O_NONBLOCK) == 0;
+    }
+    // The FIFO at `path`, with its reader there before kzdecode opens it.
+    bool openFifo(const std::string& path) {
+        mReadEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        mWriteEnd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return mReadEnd >= 0 && mWriteEnd >= 0;
+    }
+    int writeEnd() const { return mWriteEnd; }
+    // True while nothing more fits: a writer waits for room.
+    bool full() const {
+        struct pollfd room = {mWriteEnd, POLLOUT, 0};
+        return poll(&room, 1, 0) == 0;
+    }
+    // Everything written so far.
+    Bytes held() const {
+        Bytes bytes;
+        uint8_t buffer[65536];
+        ssize_t got;
+        while ((got = read(mReadEnd, buffer, sizeof(buffer))) > 0) {
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+
+private:
+    int mReadEnd = -1;
+    int mWriteEnd = -1;
+};
+
+// A reader that holds its end but stops reading (of standard output, of a
+// FIFO as OUT) holds kzdecode's writes: one signal ends the run all the
+// same, with 128 + the signal, whether the decode has ended and waits for
+// its last writes (a track shorter than kzdecode's blocks) or waits part
+// way for a block (a longer one). The reader keeps the stream's first
+// bytes: the header, then the track's first samples.
+TEST_F(KzdecodeStop, OneSignalEndsARunWhoseReaderStopsReading) {
+    std::string error;
+    const std::string longer = kzdecode_test::makeWithFfmpeg(
+        mDir, "long.wav",
+        {"-f", "lavfi", "-i", "sine=d=40:r=48000", "-ac", "2", "-c:a", "pcm_s16le"}, &error);
+    ASSERT_FALSE(longer.empty()) << error;
+    kztest::WavData longWav;
+    ASSERT_TRUE(kztest::readWav16(longer, &longWav, &error)) << error;
+    const std::string fifo = mDir.file("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string input;
+        const std::vector<int16_t>* samples;
+        bool toFifo;
+        int signal;
+        const char* signalName;
+        const char* exitStatus;
+    };
+    const Case cases[] = {
+        {"standard output, a short track", mSource, &mReference, false, SIGINT, "SIGINT", "130"},
+        {"standard output, a long track", longer, &longWav.samples, false, SIGTERM, "SIGTERM",
+         "143"},
+        {"a FIFO as OUT", longer, &longWav.samples, true, SIGINT, "SIGINT", "130"},
+    };
+    constexpr size_t kStreamHeaderBytes = 44;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPipe pipe;
+        ASSERT_TRUE(c.toFifo ? pipe.openFifo(fifo) : pipe.open()) << strerror(errno);
+        FedKzdecode run({c.input, "-o", c.toFifo ? fifo : "-", "-q"}, mDir.file("err.txt"), 0,
+                        c.toFifo ? -1 : pipe.writeEnd());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(until([&] { return pipe.full(); }));
+        run.signal(c.signal);
+        EXPECT_EQ(run.exitStatus(), c.exitStatus) << err();
+        EXPECT_EQ(err(), std::string("kzdecode: interrupted by ") + c.signalName +
+                             " while waiting for the reader of " +
+                             (c.toFifo ? fifo : "standard output") + " to take the audio\n");
+        const Bytes held = pipe.held();
+        ASSERT_GT(held.size(), kStreamHeaderBytes);
+        EXPECT_EQ(std::string(held.begin(), held.begin() + 4), "RIFF");
+        std::vector<int16_t> samples((held.size() - kStreamHeaderBytes) / 2);
+        ASSERT_LT(samples.size(), c.samples->size());
+        memcpy(samples.data(), held.data() + kStreamHeaderBytes, samples.size() * 2);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), c.samples->begin()));
     }
 }
 

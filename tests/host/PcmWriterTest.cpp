@@ -1,10 +1,11 @@
 // The output writer on its own: the header each kind of output gets, the
 // channel order and speaker mask of more than two channels, a stream's
-// sizes, a failing output, and a file past 4 GiB, which no decode in a
-// test could reach in reasonable time.
+// sizes, a failing output, and a file past 4 GiB or cut there, which no
+// decode in a test could reach in reasonable time.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -350,6 +351,43 @@ TEST(PcmWriter, AFormatNoFileCanHoldIsRefused) {
     std::string error;
     EXPECT_FALSE(writer.append(frame, sizeof(frame), &error));
     EXPECT_EQ(error, "cannot write " + path + ": the decoder announced 48000 Hz, 0 channels");
+}
+
+// A file begun plain (its track announced a minute) is cut before it
+// passes what a WAV file holds: the audio that would pass 4 GiB is refused
+// with the reason and none of it is written, and the file completes as it
+// stands, a WAV file of the audio before the cut with its sizes right, as
+// kzdecode keeps it. One buffer past the limit shows it without writing
+// 4 GiB: its pages, mapped but never backed, are not to be touched.
+TEST(PcmWriter, AFileBegunPlainIsCutWholeBeforeItPasses4GiB) {
+    if (sizeof(size_t) < 8) GTEST_SKIP() << "one buffer cannot pass 4 GiB here";
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    PcmWriter writer;
+    writer.open(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), path,
+                settings(OutputKind::kWav, kMinute));
+    writer.setFormat(kRate, 2);
+    const std::vector<int16_t> before = countingFrames(2, 1000);
+    std::string error;
+    ASSERT_TRUE(writer.append(before.data(), before.size() * 2, &error)) << error;
+    const size_t pastTheLimit = static_cast<size_t>(4ull << 30);
+    void* beyond =
+        mmap(nullptr, pastTheLimit, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(beyond, MAP_FAILED) << strerror(errno);
+    EXPECT_FALSE(writer.append(beyond, pastTheLimit, &error));
+    munmap(beyond, pastTheLimit);
+    EXPECT_EQ(error,
+              "more audio than one WAV file can hold (4 GiB): the container announced 60.000 s, "
+              "too little to begin it as RF64");
+    ASSERT_TRUE(writer.finish(&error)) << error;
+
+    const std::string bytes = fileContent(path);
+    ASSERT_EQ(bytes.size(), 44 + before.size() * 2);
+    EXPECT_EQ(le32At(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(le32At(bytes, 40), before.size() * 2);
+    kztest::WavData wav;
+    ASSERT_TRUE(kztest::readWav16(path, &wav, &error)) << error;
+    EXPECT_EQ(wav.samples, before);
 }
 
 // Past 4 GiB a file begun as RF64 stays RF64, with its sizes in the ds64
