@@ -16,7 +16,7 @@
 #include "OutputFile.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
-#include "Report.h"
+#include "ExitAndSummary.h"
 #include "TrackExtractor.h"
 #include "Version.h"
 #include "framework/Properties.h"

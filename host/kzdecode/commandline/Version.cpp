@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Plugin.h"
-#include "Report.h"
+#include "ExitAndSummary.h"
 
 namespace kzdecode {
 

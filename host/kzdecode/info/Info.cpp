@@ -6,9 +6,9 @@
 #include "Interruption.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
-#include "Report.h"
+#include "ExitAndSummary.h"
 #include "TrackFacts.h"
-#include "TrackPackager.h"
+#include "TrackTime.h"
 #include "TrackTap.h"
 
 namespace kzdecode {

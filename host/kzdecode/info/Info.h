@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "DecoderConfig.h"
-#include "InfoOutput.h"
+#include "EnabledDecoders.h"
+#include "DecoderOutput.h"
 #include "KzAudioDecoder.h"
 #include "TrackExtractor.h"
 

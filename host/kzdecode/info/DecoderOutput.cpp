@@ -1,4 +1,4 @@
-#include "InfoOutput.h"
+#include "DecoderOutput.h"
 
 #include "KzAudioDecoderLimits.h"
 

@@ -1,4 +1,4 @@
-#include "DecoderConfig.h"
+#include "EnabledDecoders.h"
 
 #include <cstring>
 

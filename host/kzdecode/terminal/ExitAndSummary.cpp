@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "ExitAndSummary.h"
 
 #include <cinttypes>
 #include <cstdio>

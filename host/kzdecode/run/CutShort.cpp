@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "TrackPackager.h"
+#include "TrackTime.h"
 
 namespace kzdecode {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Report.h"
+#include "ExitAndSummary.h"
 
 namespace kzdecode {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Report.h"
+#include "ExitAndSummary.h"
 #include "framework/Log.h"
 
 namespace kzdecode {

@@ -5,7 +5,7 @@
 
 #include "AdtsStream.h"
 #include "RiffFormat.h"
-#include "TrackPackager.h"
+#include "TrackKeys.h"
 #include "framework/ESDS.h"
 #include "framework/MediaDefs.h"
 

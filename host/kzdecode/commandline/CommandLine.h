@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "HostOptions.h"
+#include "OutputKind.h"
 
 namespace kzdecode {
-
-// What -f asks the output to be.
-enum class OutputKind { kWav, kRaw };
 
 // Everything the command line asks for.
 struct CommandLine {

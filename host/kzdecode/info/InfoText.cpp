@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Info.h"
-#include "Report.h"
+#include "ExitAndSummary.h"
 
 namespace kzdecode {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TrackPackager.h"
+#include "TrackTime.h"
 #include "WavHeaderPatch.h"
 
 namespace kzdecode {

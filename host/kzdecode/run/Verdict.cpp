@@ -5,8 +5,8 @@
 
 #include "DecoderRules.h"
 #include "Interruption.h"
-#include "Report.h"
-#include "TrackPackager.h"
+#include "ExitAndSummary.h"
+#include "TrackTime.h"
 
 namespace kzdecode {
 

@@ -23,7 +23,7 @@
 #include "OutputFile.h"
 #include "Progress.h"
 #include "ProgressText.h"
-#include "Report.h"
+#include "ExitAndSummary.h"
 
 namespace kzdecode {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ChannelLayout.h"
-#include "CommandLine.h"
+#include "OutputKind.h"
 #include "SndfileIo.h"
 
 namespace kzdecode {

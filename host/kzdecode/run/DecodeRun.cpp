@@ -6,7 +6,7 @@
 
 #include "Interruption.h"
 #include "OwnOutput.h"
-#include "TrackPackager.h"
+#include "TrackTime.h"
 
 namespace kzdecode {
 
