@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <string>
 
-#include "CommandLine.h"
-
 namespace kzdecode {
+
+// What the options fill in; the table needs only its name.
+struct CommandLine;
 
 // Applies the option's value to the command line; false with a reason when
 // the value is not acceptable.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "Plugin.h"
 #include "ExitAndSummary.h"
+#include "Plugin.h"
 
 namespace kzdecode {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "DecoderRules.h"
+#include "ExitAndSummary.h"
 #include "Interruption.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
-#include "ExitAndSummary.h"
 #include "TrackFacts.h"
-#include "TrackTime.h"
 #include "TrackTap.h"
+#include "TrackTime.h"
 
 namespace kzdecode {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "EnabledDecoders.h"
 #include "DecoderOutput.h"
+#include "EnabledDecoders.h"
 #include "KzAudioDecoder.h"
 #include "TrackExtractor.h"
 

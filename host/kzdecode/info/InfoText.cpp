@@ -4,8 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "Info.h"
 #include "ExitAndSummary.h"
+#include "Info.h"
 
 namespace kzdecode {
 

@@ -19,11 +19,11 @@
 
 #include "BatchReport.h"
 #include "Decode.h"
+#include "ExitAndSummary.h"
 #include "Interruption.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "ProgressText.h"
-#include "ExitAndSummary.h"
 
 namespace kzdecode {
 

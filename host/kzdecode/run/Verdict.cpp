@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "DecoderRules.h"
-#include "Interruption.h"
 #include "ExitAndSummary.h"
+#include "Interruption.h"
 #include "TrackTime.h"
 
 namespace kzdecode {

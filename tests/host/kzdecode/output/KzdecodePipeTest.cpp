@@ -76,8 +76,8 @@ TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) 
 TEST_F(KzdecodePipe, AudioIsNotWrittenToATerminal) {
     KZ_SKIP_WITHOUT_TOOL("python3");
     std::vector<std::string> argv{"python3",
-                                  std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py", "80",
-                                  "--stdout", "--"};
+                                  std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py",
+                                  "80", "--stdout", "--"};
     const std::vector<std::string> command =
         kztest::targetCommand(kztest::buildDir() + "/kzdecode");
     argv.insert(argv.end(), command.begin(), command.end());

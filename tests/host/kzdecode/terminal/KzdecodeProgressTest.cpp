@@ -54,8 +54,8 @@ size_t widest(const std::vector<std::string>& lines) {
 
 CommandResult inTerminal(const std::vector<std::string>& options,
                          const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"python3",
-                                  std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py"};
+    std::vector<std::string> argv{
+        "python3", std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("--");
     // A cross build's kzdecode runs under the emulator, inside the terminal.
