@@ -34,9 +34,11 @@ def room_of(path, host):
     parts = path.relative_to(host).parts
     if parts[0] == "extractor":
         return "extractor"
-    if parts[0] == "kzdecode":
-        return "main" if len(parts) == 2 else parts[1]
-    return None
+    if parts[0] == "kzdecode" and len(parts) > 2:
+        return parts[1]
+    if parts == ("kzdecode", "main.cpp"):
+        return "main"
+    return None  # a file beside main.cpp belongs in the folder of its step
 
 
 def main():
