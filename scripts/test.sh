@@ -50,6 +50,8 @@ run_suite() {
 KZ_JOBS="$jobs" scripts/setup.sh "${corpus_args[@]}"
 
 if has native; then
+  echo "== host include order"
+  python3 scripts/check-host-layers.py
   echo "== native suite"
   run_suite build
 fi

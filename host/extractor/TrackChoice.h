@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TrackExtractor.h"
+#include "Contents.h"
 #include "TrackPackager.h"
 
 namespace kzhost {

@@ -1,6 +1,5 @@
 #include "TrackPackager.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace kzhost {
@@ -11,13 +10,6 @@ void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs)
     buffer->set_range(0, size);
     if (timeUs != kNoTime) buffer->meta_data()->setInt64(android::kKeyTime, timeUs);
     out.queue(buffer);
-}
-
-std::string secondsText(int64_t timeUs) {
-    if (timeUs == kNoTime) return "an unknown time";
-    char text[32];
-    snprintf(text, sizeof(text), "%.3f s", static_cast<double>(timeUs) / 1e6);
-    return text;
 }
 
 bool codecRecordFits(size_t size, size_t bound, const char* what, std::string* error) {

@@ -52,6 +52,8 @@
 #include <string>
 
 #include "HostOptions.h"
+#include "TrackKeys.h"
+#include "TrackTime.h"
 #include "framework/MediaBuffer.h"
 #include "framework/MetaData.h"
 
@@ -62,13 +64,6 @@ struct AVPacket;
 }
 
 namespace kzhost {
-
-constexpr int64_t kNoTime = INT64_MIN;
-
-// A host key of the track format (int32): the speakers of the track's
-// channels as the container names them, in the bits of
-// WAVE_FORMAT_EXTENSIBLE's mask, so that the output can name the same ones.
-constexpr uint32_t kKeyChannelMask = 0x63686d6b;  // 'chmk'
 
 class InputStream;
 
@@ -146,9 +141,6 @@ struct TrackPackagerRow {
 // Copies `bytes` into a fresh buffer stamped with `timeUs` (unless kNoTime)
 // and queues it: the common case of one buffer per packet.
 void queueCopy(TrackOutput& out, const void* bytes, size_t size, int64_t timeUs);
-
-// "12.345 s", or "an unknown time" for kNoTime: times in messages.
-std::string secondsText(int64_t timeUs);
 
 // A codec record the extractor hands to a decoder (a configuration, a
 // decoder information record) may hold at most `bound` bytes, a bound set
