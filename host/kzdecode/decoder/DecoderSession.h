@@ -11,17 +11,17 @@ namespace kzdecode {
 
 // One input's track and the decoder the plugin makes for it, opened the one
 // way that a decode, a batch and --info share: construct with what the
-// command line chose, open() the input, init() the decoder, then drive it (a decode) or
-// only read what its construction decided (--info), and take the track's
-// facts as they stand when done.
+// command line chose, open() the input, init() the decoder, then drive it
+// (a decode) or only read what its construction decided (--info), and take
+// the track's facts as they stand when done.
 class DecoderSession {
 public:
-    // How init() ended, the first of these that holds.
+    // How init() ended; where several hold, the first of these.
     enum class Init {
-        kReady,         // a decoder, and nothing known to stand in its way
         kUnfit,         // the named decoder cannot take the track: none asked
         kNoDecoder,     // no plugin to ask, or it returned no decoder
         kKnownFailure,  // a decoder, for a track it is known to fail on
+        kReady,         // a decoder, and nothing known to stand in its way
     };
 
     // How the host reads the input, the stream to take (-1: the first audio
@@ -30,9 +30,9 @@ public:
     DecoderSession(const kzhost::HostOptions& host, int track, const std::string& decoder)
         : mHost(host), mTrackChoice(track), mNameChoice(decoder) {}
 
-    // Opens `path` and takes its track as chosen; false,
-    // with why, when it cannot be read or holds no track kzdecode takes.
-    // `contents`, when given, receives what the container holds.
+    // Opens `path` and takes its track as chosen; false, with why, when it
+    // cannot be read or holds no track kzdecode takes. `contents`, when
+    // given, receives what the container holds.
     bool open(const std::string& path, std::string* error, kzhost::Contents* contents = nullptr);
 
     // Chooses the decoder's name, refuses one that cannot take the track
