@@ -32,7 +32,7 @@ declare -A emulator=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
 # The end-to-end tests' reference decoders run natively, but for faad (see
 # target_tools); the target's libraries sit beside the build machine's
 # through multiarch.
-native_packages=(cmake pkg-config qemu-user ffmpeg sox faad)
+native_packages=(cmake pkg-config qemu-user ffmpeg sox faad nlohmann-json3-dev)
 target_dev_packages=(libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
                      libfaad-dev libsndfile1-dev libgtest-dev libgmock-dev)
 

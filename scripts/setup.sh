@@ -9,7 +9,7 @@ scripts/install-packages.sh \
   build-essential cmake pkg-config \
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libfaad-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libsndfile1-dev \
+  libsndfile1-dev nlohmann-json3-dev \
   ffmpeg sox libsox-fmt-all faad
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKZ_BUILD_TESTS=ON "$@"

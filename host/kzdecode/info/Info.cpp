@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "DecoderRules.h"
+#include "DecoderSession.h"
 #include "ExitAndSummary.h"
 #include "Interruption.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
 #include "TrackFacts.h"
-#include "TrackTap.h"
 #include "TrackTime.h"
 
 namespace kzdecode {
@@ -134,75 +134,44 @@ const DetailRow kDetailRows[] = {
     {Kind::kWmaPro, wmaProDetails},
 };
 
-// The track's first buffer, where in-band descriptions travel, as the tap
-// kept its leading bytes: read now unless the decoder's construction read
-// it already (WMA Pro's does).
-std::vector<uint8_t> firstBufferBytes(TrackTap* tap) {
-    if (!tap->leadingBytes().empty()) return tap->leadingBytes();
-    tap->start();
-    android::MediaBuffer* buffer = nullptr;
-    if (tap->read(&buffer) == android::OK && buffer != nullptr) buffer->release();
-    tap->stop();
-    return tap->leadingBytes();
-}
-
-// The decoder the factory makes for the track, never started; null with
-// the reason when there is none to ask.
-android::sp<android::MediaSource> makeDecoder(const InfoPlugin& plugin,
-                                              const android::sp<TrackTap>& tap,
-                                              const std::string& name, std::string* why) {
-    if (plugin.factory == nullptr) {
-        *why = plugin.error;
-        return nullptr;
-    }
-    android::sp<android::MediaSource> decoder = plugin.factory(tap, name.c_str());
-    if (decoder == nullptr) *why = "the plugin returned no decoder for \"" + name + "\"";
-    return decoder;
-}
-
 }  // namespace
 
 FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
                         const InfoPlugin& plugin) {
     FileInfo info;
     info.path = path;
-    android::sp<kzhost::TrackExtractor> track = kzhost::TrackExtractor::open(
-        path.c_str(), line.host, &info.error, line.track, &info.contents);
-    if (track == nullptr) return info;
-    info.takenTrack = track->streamIndex();
-    info.presentation = track->presentation();
-    const android::sp<android::MetaData> format = track->getFormat();
+    DecoderSession session(line.host, line.track, line.decoder);
+    if (!session.open(path, &info.error, &info.contents)) return info;
+    kzhost::TrackExtractor& track = session.track();
+    info.takenTrack = track.streamIndex();
+    info.presentation = track.presentation();
+    const android::sp<android::MetaData> format = track.getFormat();
     format->findInt32(android::kKeySampleRate, &info.sampleRate);
     format->findInt32(android::kKeyChannelCount, &info.channels);
     format->findInt64(android::kKeyDuration, &info.durationUs);
-    info.durationEstimated = track->durationEstimated();
-    info.cutShort = track->cutShort();
-    const int64_t announcedUs = track->announcedDurationUs();
+    info.durationEstimated = track.durationEstimated();
+    info.cutShort = track.cutShort();
+    const int64_t announcedUs = track.announcedDurationUs();
     if (info.cutShort.empty() && announcedUs > 0) {
         info.cutShort = "the file is cut short: its header announces " +
                         kzhost::secondsText(announcedUs) + " of audio";
     }
 
-    info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
+    // The track's first buffer is read, where in-band descriptions travel.
+    session.init(plugin.factory, plugin.error, true);
+    info.decoder = session.decoderName();
     info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;
     info.enabled = enablesDecoder(readDecoderConfig(), info.decoder);
-    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format, path);
-    android::sp<TrackTap> tap = new TrackTap(track);
-    // A decoder that cannot take the track would stop the process on it.
-    android::sp<android::MediaSource> decoder;
-    if (info.refusal.empty()) {
-        decoder = makeDecoder(plugin, tap, info.decoder, &info.output.unknownWhy);
-    } else {
-        info.output.unknownWhy = "the decoder cannot take the track";
-    }
-    const android::sp<android::MetaData> decoded = decoder ? decoder->getFormat() : nullptr;
-    const TrackFacts facts = gatherTrackFacts(*format, firstBufferBytes(tap.get()), decoded.get());
+    info.refusal = session.refusal();
+    info.output.unknownWhy = session.noDecoder();
+    const TrackFacts facts = session.facts();
     info.description = describeTrack(facts);
     for (const DetailRow& row : kDetailRows) {
         if (row.kind == facts.kind) row.add(facts, &info.details);
     }
-    if (decoded != nullptr) info.output = decoderOutput(facts, *decoded);
-    if (info.refusal.empty()) info.refusal = knownFailure(info.decoder, facts);
+    if (session.decoder() != nullptr) {
+        info.output = decoderOutput(facts, *session.decoder()->getFormat());
+    }
     return info;
 }
 

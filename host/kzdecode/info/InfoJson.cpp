@@ -1,135 +1,105 @@
 // --info --json: the same facts as the text layout, as one document.
 
+#include <nlohmann/json.hpp>
+
 #include "Info.h"
-#include "JsonWriter.h"
 
 namespace kzdecode {
 
 namespace {
 
-void streams(JsonWriter& json, const FileInfo& info) {
-    json.key("audio_streams");
-    json.beginArray();
-    for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
-        json.beginObject();
-        json.integer("index", track.index);
-        json.string("codec", track.codec);
-        json.integer("sample_rate", track.sampleRate);
-        json.integer("channels", track.channels);
-        json.boolean("decodable", track.decodable);
-        json.endObject();
-    }
-    json.endArray();
+// Members keep the order they are set in, as the text layout has them.
+using Json = nlohmann::ordered_json;
+
+// The value, or null when the text is empty.
+Json textOrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
+
+// The value, or null when it is below `least` (what the record does not say).
+Json integerOrNull(int64_t value, int64_t least = 0) {
+    return value < least ? Json() : Json(value);
 }
 
-void details(JsonWriter& json, const FileInfo& info) {
-    json.key("decides");
-    json.beginObject();
+Json streams(const FileInfo& info) {
+    Json list = Json::array();
+    for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
+        list.push_back({{"index", track.index},
+                        {"codec", track.codec},
+                        {"sample_rate", track.sampleRate},
+                        {"channels", track.channels},
+                        {"decodable", track.decodable}});
+    }
+    return list;
+}
+
+Json details(const FileInfo& info) {
+    Json decides = Json::object();
     for (const InfoDetail& detail : info.details) {
         if (detail.type == InfoDetail::Type::kInteger) {
-            json.integer(detail.key, detail.integer);
+            decides[detail.key] = detail.integer;
         } else {
-            json.string(detail.key, detail.jsonText.empty() ? detail.text : detail.jsonText);
+            decides[detail.key] = detail.jsonText.empty() ? detail.text : detail.jsonText;
         }
     }
-    json.endObject();
-}
-
-void integerOrNull(JsonWriter& json, const char* key, int64_t value) {
-    json.key(key);
-    if (value < 0) {
-        json.null();
-    } else {
-        json.integer(value);
-    }
+    return decides;
 }
 
 // The frames a decode writes, at the track's rate, and where the window
 // comes from; null lengths where the record does not say.
-void presentation(JsonWriter& json, const kzhost::PresentationWindow& window) {
-    json.key("presentation");
-    json.beginObject();
-    json.string("source", kzhost::presentationSourceName(window.source));
-    json.integer("rate", window.rate);
-    json.integer("start", window.start);
-    integerOrNull(json, "frames", window.length);
-    integerOrNull(json, "priming", window.priming);
-    integerOrNull(json, "padding", window.padding);
-    json.endObject();
+Json presentation(const kzhost::PresentationWindow& window) {
+    return {{"source", kzhost::presentationSourceName(window.source)},
+            {"rate", window.rate},
+            {"start", window.start},
+            {"frames", integerOrNull(window.length)},
+            {"priming", integerOrNull(window.priming)},
+            {"padding", integerOrNull(window.padding)}};
 }
 
-// What the decoder hands out; null, with the reason, when no decoder could
-// be asked.
-void output(JsonWriter& json, const DecoderOutput& output) {
-    json.stringOrNull("output_unknown", output.unknownWhy);
-    json.key("output");
-    if (!output.known) return json.null();
-    json.beginObject();
-    json.integer("sample_rate", output.sampleRate);
-    json.integer("channels", output.channels);
-    json.key("first_frame_sample_rate");
-    if (output.firstFrameSampleRate == 0) {
-        json.null();
-    } else {
-        json.integer(output.firstFrameSampleRate);
-    }
-    json.stringOrNull("channels_note", output.channelsNote);
-    json.endObject();
+// What the decoder hands out; null when no decoder could be asked.
+Json output(const DecoderOutput& output) {
+    if (!output.known) return Json();
+    return {{"sample_rate", output.sampleRate},
+            {"channels", output.channels},
+            {"first_frame_sample_rate", integerOrNull(output.firstFrameSampleRate, 1)},
+            {"channels_note", textOrNull(output.channelsNote)}};
 }
 
-void takenTrack(JsonWriter& json, const FileInfo& info, const DecoderConfig& config) {
-    json.integer("sample_rate", info.sampleRate);
-    json.integer("channels", info.channels);
-    json.key("duration_seconds");
-    if (info.durationUs < 0) {
-        json.null();
-    } else {
-        json.number(info.durationUs / 1e6);
-    }
-    presentation(json, info.presentation);
-    json.boolean("duration_estimated", info.durationEstimated);
-    json.stringOrNull("cut_short", info.cutShort);
-    output(json, info.output);
-    json.string("track", info.description);
-    json.string("decoder", info.decoder);
-    json.boolean("decoder_known", info.decoderKnown);
-    json.boolean("enabled", info.decoderKnown && info.enabled);
+void takenTrack(Json& file, const FileInfo& info, const DecoderConfig& config) {
+    file["sample_rate"] = info.sampleRate;
+    file["channels"] = info.channels;
+    file["duration_seconds"] = info.durationUs < 0 ? Json() : Json(info.durationUs / 1e6);
+    file["presentation"] = presentation(info.presentation);
+    file["duration_estimated"] = info.durationEstimated;
+    file["cut_short"] = textOrNull(info.cutShort);
+    file["output_unknown"] = textOrNull(info.output.unknownWhy);
+    file["output"] = output(info.output);
+    file["track"] = info.description;
+    file["decoder"] = info.decoder;
+    file["decoder_known"] = info.decoderKnown;
+    file["enabled"] = info.decoderKnown && info.enabled;
     // Set to an empty value is not unset.
-    json.key("decoder_cfg");
-    if (config.set) {
-        json.string(config.value);
-    } else {
-        json.null();
-    }
-    details(json, info);
-    json.stringOrNull("refusal", info.refusal);
+    file["decoder_cfg"] = config.set ? Json(config.value) : Json();
+    file["decides"] = details(info);
+    file["refusal"] = textOrNull(info.refusal);
 }
 
 }  // namespace
 
 std::string infoJson(const std::vector<FileInfo>& infos, const DecoderConfig& config) {
-    JsonWriter json;
-    json.beginObject();
-    json.key("files");
-    json.beginArray();
+    Json files = Json::array();
     for (const FileInfo& info : infos) {
-        json.beginObject();
-        json.string("file", info.path);
-        json.stringOrNull("container", info.contents.container);
-        streams(json, info);
-        json.key("taken_stream");
-        if (info.takenTrack < 0) {
-            json.null();
-        } else {
-            json.integer(info.takenTrack);
-            takenTrack(json, info, config);
-        }
-        json.stringOrNull("error", info.error);
-        json.endObject();
+        Json file;
+        file["file"] = info.path;
+        file["container"] = textOrNull(info.contents.container);
+        file["audio_streams"] = streams(info);
+        file["taken_stream"] = integerOrNull(info.takenTrack);
+        if (info.takenTrack >= 0) takenTrack(file, info, config);
+        file["error"] = textOrNull(info.error);
+        files.push_back(std::move(file));
     }
-    json.endArray();
-    json.endObject();
-    return json.text();
+    // A file name may hold any bytes: those that are not UTF-8 become
+    // U+FFFD, so that the document always parses.
+    return Json{{"files", std::move(files)}}.dump(2, ' ', false, Json::error_handler_t::replace) +
+           "\n";
 }
 
 }  // namespace kzdecode

@@ -5,8 +5,7 @@
 
 #include "CutShort.h"
 #include "DecodeRun.h"
-#include "DecoderRules.h"
-#include "EnabledDecoders.h"
+#include "DecoderSession.h"
 #include "ExitAndSummary.h"
 #include "InputTags.h"
 #include "Interruption.h"
@@ -14,7 +13,6 @@
 #include "PcmWriter.h"
 #include "PresentationCut.h"
 #include "TrackExtractor.h"
-#include "TrackTap.h"
 #include "Verdict.h"
 
 namespace kzdecode {
@@ -23,22 +21,6 @@ using android::MediaSource;
 using android::sp;
 
 namespace {
-
-std::string refusalReason(const std::string& name) {
-    const DecoderConfig config = readDecoderConfig();
-    std::string reason = "the plugin returned no decoder for \"" + name + "\": the name is ";
-    // A name the plugin does not have at all is most likely mistyped.
-    if (whatDecoderDecodes(name) == nullptr) {
-        return reason + "not in the decoder table, whose names are " + decoderNames() +
-               (config.set ? " (\"media.decoder.cfg\" is \"" + config.value + "\")"
-                           : " (\"media.decoder.cfg\" is unset)");
-    }
-    if (config.set) {
-        return reason + "not enabled by \"media.decoder.cfg\" (\"" + config.value +
-               "\") or not in the decoder table";
-    }
-    return reason + "not in the decoder table (\"media.decoder.cfg\" is unset)";
-}
 
 // The output file and its writer, kept apart: the file decides where the
 // bytes land and whether they replace the target, the writer what they are.
@@ -147,45 +129,39 @@ FileResult succeeded(const Decoder& decoder, const RunOutcome& outcome, double w
 FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
                       const LogRouting& log) {
     const auto began = std::chrono::steady_clock::now();
-    const std::string& input = line.inputs.front();
     std::string error;
-    sp<kzhost::TrackExtractor> track =
-        kzhost::TrackExtractor::open(input.c_str(), line.host, &error, line.track);
-    if (track == nullptr) return failedUnlessStopped(error);
-    Decoder decoder;
-    decoder.name = line.decoder.empty() ? track->decoderName() : line.decoder;
-    const std::string unfit =
-        refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(), input);
-    if (!unfit.empty()) return failed(unfit);
+    DecoderSession session(line.host, line.track, line.decoder);
+    if (!session.open(line.inputs.front(), &error)) return failedUnlessStopped(error);
+    switch (session.init(factory, "", false)) {
+        case DecoderSession::Init::kUnfit:
+        case DecoderSession::Init::kKnownFailure:
+            return failed(session.refusal());
+        case DecoderSession::Init::kNoDecoder:
+            return failed(session.noDecoderExplained());
+        case DecoderSession::Init::kReady:
+            break;
+    }
+    kzhost::TrackExtractor& track = session.track();
+    Decoder decoder = {session.decoderName(), session.decoder(), session.component()};
     int64_t durationUs = 0;
-    const bool durationKnown = track->getFormat()->findInt64(android::kKeyDuration, &durationUs);
-
-    sp<TrackTap> tap = new TrackTap(track);
-    decoder.source = factory(tap, decoder.name.c_str());
-    if (decoder.source == nullptr) return failed(refusalReason(decoder.name));
-    const char* component = "";
-    decoder.source->getFormat()->findCString(android::kKeyDecoderComponent, &component);
-    decoder.component = component;
-    const TrackFacts before = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
-                                               decoder.source->getFormat().get());
-    const std::string known = knownFailure(decoder.name, before);
-    if (!known.empty()) return failed(known);
+    const bool durationKnown = track.getFormat()->findInt64(android::kKeyDuration, &durationUs);
+    const TrackFacts before = session.facts();
 
     Output output;
     PcmWriterSettings settings =
         writerSettings(line, decoder.name, before, durationKnown ? durationUs : -1);
-    if (line.tags) settings.tags = inputTags(*track);
+    if (line.tags) settings.tags = inputTags(track);
     if (!output.open(line.output, settings, &error)) return failedUnlessStopped(error);
     const RunOutcome outcome =
         DecodeRun(line, decoder.source, output.writer(),
-                  presentationCut(line, track->presentation(), decoder.name, before), durationUs,
-                  track->durationEstimated())
+                  presentationCut(line, track.presentation(), decoder.name, before), durationUs,
+                  track.durationEstimated())
             .run();
-    const TrackFacts facts = gatherTrackFacts(*track->getFormat(), tap->leadingBytes(),
-                                              decoder.source->getFormat().get());
-    const std::string cutShort = track->cutShort();
-    const RunContext context = {line,       decoder.name,        facts,   track->failure(), *tap,
-                                durationUs, log.decoderReason(), cutShort};
+    const TrackFacts facts = session.facts();
+    const std::string cutShort = track.cutShort();
+    const RunContext context = {
+        line,       decoder.name,        facts,   track.failure(), session.tap(),
+        durationUs, log.decoderReason(), cutShort};
     const Verdict verdict = judgeRun(context, outcome);
     const bool keep =
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
@@ -213,11 +189,11 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
         result = succeeded(decoder, outcome, wallSeconds);
         // A WAV header may state more than the cut file still holds, where
         // the demuxer times only what is there.
-        const int64_t announcedUs = track->announcedDurationUs();
+        const int64_t announcedUs = track.announcedDurationUs();
         result.warning = announcedUs > 0
                              ? cutShortWarning(line, outcome, announcedUs, false)
                              : cutShortWarning(line, outcome, durationKnown ? durationUs : 0,
-                                               track->durationEstimated());
+                                               track.durationEstimated());
     }
     result.signal = signal;
     // What the decoders logged unseen is news only when one of those lines
