@@ -7,6 +7,7 @@
 #include "DecodeRun.h"
 #include "DecoderConfig.h"
 #include "DecoderRules.h"
+#include "InputStream.h"
 #include "InputTags.h"
 #include "Interruption.h"
 #include "OutputFile.h"
@@ -155,7 +156,8 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     Decoder decoder;
     decoder.name = line.decoder.empty() ? track->decoderName() : line.decoder;
     const std::string unfit =
-        refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(), input);
+        refuseUnfitDecoder(decoder.name, track->decoderName(), *track->getFormat(),
+                           kzhost::InputStream::nameInMessages(input.c_str()));
     if (!unfit.empty()) return failed(unfit);
     int64_t durationUs = 0;
     const bool durationKnown = track->getFormat()->findInt64(android::kKeyDuration, &durationUs);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DecoderRules.h"
+#include "InputStream.h"
 #include "Interruption.h"
 #include "OwnOutput.h"
 #include "Plugin.h"
@@ -186,7 +187,8 @@ FileInfo gatherFileInfo(const std::string& path, const CommandLine& line,
     info.decoder = line.decoder.empty() ? track->decoderName() : line.decoder;
     info.decoderKnown = whatDecoderDecodes(info.decoder) != nullptr;
     info.enabled = enablesDecoder(readDecoderConfig(), info.decoder);
-    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format, path);
+    info.refusal = refuseUnfitDecoder(info.decoder, track->decoderName(), *format,
+                                      kzhost::InputStream::nameInMessages(path.c_str()));
     android::sp<TrackTap> tap = new TrackTap(track);
     // A decoder that cannot take the track would stop the process on it.
     android::sp<android::MediaSource> decoder;

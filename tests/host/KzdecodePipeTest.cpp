@@ -254,11 +254,18 @@ TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
         inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {late}, {"-", "-o", out, "-q"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              "kzdecode: - is an MP4 whose index (moov) comes after its audio, and input that "
+              "kzdecode: standard input is an MP4 whose index (moov) comes after its audio, and "
+              "input that "
               "cannot seek cannot go back to the audio once the index is read; name the file "
               "itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
               "+faststart OUT.m4a)\n");
     EXPECT_EQ(kztest::runKzdecode({late, "-o", out, "-q"}).exitCode, 0) << "by name it decodes";
+    // Every message names the input "-" as what it is.
+    const CommandResult text = inPipeline(R"(echo not audio | "$@")", {}, {"-", "-q"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err,
+              "kzdecode: cannot read standard input: the file is damaged, or not in a "
+              "format kzdecode reads\n");
 }
 
 // A WAV file is read no further than its data chunk: neither a gigabyte of
