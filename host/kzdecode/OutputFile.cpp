@@ -238,6 +238,27 @@ bool identityOf(const std::string& path, FileIdentity* identity) {
     return true;
 }
 
+bool settleOutputPath(std::string* output, std::string* error) {
+    if (output->empty() || *output == kStandardStream) return true;
+    struct stat named;
+    struct stat standard;
+    if (stat(output->c_str(), &named) == 0) {
+        if (fstat(STDOUT_FILENO, &standard) == 0 && named.st_dev == standard.st_dev &&
+            named.st_ino == standard.st_ino) {
+            *output = kStandardStream;
+        }
+        return true;
+    }
+    // /dev/fd/N of a descriptor not open now would later name one of
+    // kzdecode's own.
+    const std::string descriptors = "/proc/" + std::to_string(getpid()) + "/fd/";
+    if (resolvedPath(*output).compare(0, descriptors.size(), descriptors) == 0) {
+        *error = "cannot create " + *output + ": " + strerror(EBADF);
+        return false;
+    }
+    return true;
+}
+
 bool isSameFile(const std::string& input, const std::string& output) {
     return sameFile(input, STDIN_FILENO, output);
 }

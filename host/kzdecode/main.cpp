@@ -76,6 +76,10 @@ int run(int argc, char** argv) {
         return kExitSuccess;
     }
     if (line.version) return printVersion(line);
+    if (!settleOutputPath(&line.output, &error)) {
+        printError(error);
+        return kExitFailure;
+    }
     const int refused = refuseOutputs(line);
     if (refused != kExitSuccess) return refused;
     installInterruptionHandlers();

@@ -259,6 +259,56 @@ TEST_F(KzdecodeOutput, ADeviceIsWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
+// An OUT that names the file on kzdecode's standard output, by any path, is
+// written as "-o -" is, to a file or a pipe; /dev/fd/N of another
+// descriptor it inherited is written too, and one it did not inherit is
+// refused before anything is made.
+TEST_F(KzdecodeOutput, APathToStandardOutputIsWrittenAsStandardOutput) {
+    const std::string link = mDir.file("stdout-link");
+    ASSERT_EQ(symlink("/dev/stdout", link.c_str()), 0);
+    const std::string got = mDir.file("got.wav");
+    const std::string expected = mDir.file("expected.wav");
+    // $1 is the file the shell directs the audio to, $2 the OUT given.
+    struct Case {
+        const char* out;
+        const char* script;
+        bool likeStandardOutput;  // else like the file named with -o
+    };
+    const char* toFile = R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" > "$o")";
+    const char* toPipe = R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" | cat > "$o")";
+    const Case cases[] = {
+        {"/dev/stdout", toFile, true},
+        {"/dev/stdout", toPipe, true},
+        {"/dev/fd/1", toFile, true},
+        {"/proc/self/fd/1", toPipe, true},
+        {link.c_str(), toFile, true},
+        {"/dev/fd/3", R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 3> "$o")", false},
+        {"/dev/stderr", R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 2> "$o")", false},
+    };
+    const std::vector<std::string> command =
+        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    const auto run = [&](const char* script, const std::string& out, const std::string& file) {
+        std::vector<std::string> argv{"sh", "-c", script, "sh", file, out};
+        argv.insert(argv.end(), command.begin(), command.end());
+        argv.push_back(mInput);
+        return kztest::runCommand(argv);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.out) + " by " + c.script);
+        const CommandResult reference = c.likeStandardOutput
+                                            ? run(c.script, "-", expected)
+                                            : kztest::runKzdecode({mInput, "-q", "-o", expected});
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        const CommandResult written = run(c.script, c.out, got);
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_TRUE(contentOf(got) == contentOf(expected)) << contentOf(got).size() << " bytes";
+    }
+    const CommandResult closed =
+        run(R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 9>&-)", "/dev/fd/9", got);
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.err, "kzdecode: cannot create /dev/fd/9: Bad file descriptor\n");
+}
+
 // kzdecode running with its stdout on a pipe the test reads, its stderr in
 // a file.
 class RunningKzdecode {

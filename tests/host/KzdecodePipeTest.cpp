@@ -75,20 +75,24 @@ TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) 
 // Audio would only garble a terminal: refused before anything is decoded.
 TEST_F(KzdecodePipe, AudioIsNotWrittenToATerminal) {
     KZ_SKIP_WITHOUT_TOOL("python3");
-    std::vector<std::string> argv{"python3",
-                                  std::string(KZ_SOURCE_DIR) + "/tests/host/run_in_pty.py", "80",
-                                  "--stdout", "--"};
-    const std::vector<std::string> command =
-        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-    argv.insert(argv.end(), command.begin(), command.end());
-    argv.insert(argv.end(), {mWav, "-o", "-"});
-    const CommandResult run = kztest::runCommand(argv);
-    EXPECT_EQ(run.exitCode, 2);
-    // What the terminal shows: the one line, and no audio (of which a
-    // failure shows only the start).
-    const std::string refusal =
-        "kzdecode: standard output is a terminal; redirect it, or name a file with -o\r\n";
-    EXPECT_TRUE(run.out == refusal) << testing::PrintToString(run.out.substr(0, 200));
+    // A path to standard output is standard output.
+    for (const char* out : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> argv{"python3",
+                                      std::string(KZ_SOURCE_DIR) + "/tests/host/run_in_pty.py",
+                                      "80", "--stdout", "--"};
+        const std::vector<std::string> command =
+            kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+        argv.insert(argv.end(), command.begin(), command.end());
+        argv.insert(argv.end(), {mWav, "-o", out});
+        const CommandResult run = kztest::runCommand(argv);
+        EXPECT_EQ(run.exitCode, 2);
+        // What the terminal shows: the one line, and no audio (of which a
+        // failure shows only the start).
+        const std::string refusal =
+            "kzdecode: standard output is a terminal; redirect it, or name a file with -o\r\n";
+        EXPECT_TRUE(run.out == refusal) << testing::PrintToString(run.out.substr(0, 200));
+    }
 }
 
 // Raw is what ffmpeg -f s16le writes, to a file or to standard output.
