@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "EndToEnd.h"
@@ -387,15 +388,23 @@ TEST_F(KzdecodeBatch, KeepsItsDecodesWithinTheDescriptorLimit) {
             kztest::targetCommand(kztest::buildDir() + "/kzdecode");
         argv.insert(argv.end(), kzdecode.begin(), kzdecode.end());
         argv.insert(argv.end(), inputs.begin(), inputs.end());
-        argv.insert(argv.end(), {"--out-dir", outDir, "--jobs", "40"});
+        argv.insert(argv.end(), {"--out-dir", outDir, "--jobs", "600"});
         const CommandResult run = kztest::runCommand(argv);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("\n40 files: 40 ok, 0 failed\n"), std::string::npos) << run.err;
-        const bool said =
-            run.err.rfind("kzdecode: --jobs 40 lowered to ", 0) == 0 &&
-            run.err.find(": the limit of open files (ulimit -n) is 48 and each decode holds 2\n") !=
-                std::string::npos;
-        EXPECT_EQ(said, c.lowered) << run.err;
+        // The count asked, and arithmetic that adds up.
+        std::smatch said;
+        const bool lowered = std::regex_search(
+            run.err, said,
+            std::regex("^kzdecode: --jobs 600 lowered to ([0-9]+): the limit of open files "
+                       "\\(ulimit -n\\) is 48, kzdecode keeps ([0-9]+) for its own use, and each "
+                       "decode holds 2 of the ([0-9]+) left\n"));
+        EXPECT_EQ(lowered, c.lowered) << run.err;
+        if (lowered) {
+            const int left = std::stoi(said[3]);
+            EXPECT_EQ(std::stoi(said[2]) + left, 48);
+            EXPECT_EQ(std::stoi(said[1]), left / 2);
+        }
     }
 }
 
