@@ -96,6 +96,29 @@ TEST_F(KzdecodeOutput, TheLogIsNeitherTheInputNorTheOutput) {
     EXPECT_EQ(device.exitCode, 0) << device.err;
 }
 
+// A log that cannot be written fails the run (exit 1): the whole decode is
+// kept, in a new OUT, or beside an existing one, which stays as it was.
+TEST_F(KzdecodeOutput, ALostLogNeverReplacesAnExistingOutput) {
+    const std::string reference = mDir.file("reference.wav");
+    ASSERT_EQ(kztest::runKzdecode({mInput, "-q", "-o", reference}).exitCode, 0);
+    const std::string lost = "kzdecode: cannot write the log /dev/full: No space left on device; ";
+    const std::string fresh = mDir.file("fresh.wav");
+    const CommandResult created = kztest::runKzdecode({mInput, "-o", fresh, "--log", "/dev/full"});
+    EXPECT_EQ(created.exitCode, 1);
+    EXPECT_EQ(created.err, lost + fresh + " holds the whole decode\n");
+    EXPECT_TRUE(contentOf(fresh) == contentOf(reference));
+
+    const std::string existing = mDir.file("existing.wav");
+    writeFile(existing, "an earlier decode");
+    const CommandResult kept = kztest::runKzdecode({mInput, "-o", existing, "--log", "/dev/full"});
+    EXPECT_EQ(kept.exitCode, 1);
+    const std::string beside = mDir.file("existing.partial.wav");
+    EXPECT_EQ(kept.err,
+              lost + existing + " is left as it was and " + beside + " holds the whole decode\n");
+    EXPECT_EQ(contentOf(existing), "an earlier decode");
+    EXPECT_TRUE(contentOf(beside) == contentOf(reference));
+}
+
 TEST_F(KzdecodeOutput, AFailureBeforeAnyAudioLeavesTheOutputAsItWas) {
     const std::string output = mDir.file("out.wav");
     writeFile(output, "an earlier decode");
