@@ -107,7 +107,11 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
     std::string pattern = directoryOf(mPlace) + "/.kzdecode-XXXXXX";
     const int fd = mkstemp(&pattern[0]);
     if (fd < 0) {
-        *error = "cannot create " + target + ": " + strerror(errno);
+        // An existing file is replaced by a new one made beside it: the
+        // folder refused that one, whatever the file itself allows.
+        *error = mReplaces ? "cannot write " + target + ": a new file cannot be made in " +
+                                 directoryOf(mPlace) + " to replace it with: " + strerror(errno)
+                           : "cannot create " + target + ": " + strerror(errno);
         return false;
     }
     fchmod(fd, mode);
