@@ -59,12 +59,27 @@ int openInPlace(const std::string& path) {
     }
 }
 
+// Where ".EXT" of NAME.EXT begins; npos for a name with none.
+size_t extensionAt(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == 0 ? std::string::npos : dot;
+}
+
 // NAME.partial.EXT for NAME.EXT: what a failed decode keeps beside the file
 // it leaves as it was.
 std::string partialNameFor(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name + ".partial";
+    const size_t dot = extensionAt(name);
+    if (dot == std::string::npos) return name + ".partial";
     return name.substr(0, dot) + ".partial" + name.substr(dot);
+}
+
+// ".EXT" of NAME.EXT, when short enough to keep in a name of kzdecode's
+// own; "" for none.
+std::string extensionOf(const std::string& name) {
+    constexpr size_t kLongestKept = 8;
+    const size_t dot = extensionAt(name);
+    if (dot == std::string::npos || name.size() - dot > kLongestKept) return "";
+    return name.substr(dot);
 }
 
 }  // namespace
@@ -168,9 +183,11 @@ bool OutputFile::keepApart(std::string* kept, std::string* error) {
     // A new name only: link() never replaces a file, rename() would.
     std::string name = directory + partialNameFor(nameOf(mPlace));
     if (link(mWritePath.c_str(), name.c_str()) != 0) {
-        // Taken already, or too long a name: one of kzdecode's own.
-        name = directory + "kzdecode-partial-XXXXXX.wav";
-        const int fd = mkstemps(&name[0], 4);
+        // Taken already (never replaced: it may be a file of the user's),
+        // or too long a name: one of kzdecode's own, of the target's kind.
+        const std::string extension = extensionOf(nameOf(mPlace));
+        name = directory + "kzdecode-partial-XXXXXX" + extension;
+        const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
         if (fd < 0) {
             *error = "cannot keep what was decoded beside " + mTarget + ": " + strerror(errno);
             discard();

@@ -236,17 +236,29 @@ TEST_F(KzdecodeOutput, AFailurePartWayLeavesAnExistingOutputAsItWas) {
     ASSERT_EQ(wav.sampleRate, 44100);
     ASSERT_GT(wav.samples.size(), 0u);
 
+    const std::string freshRaw = mDir.file("fresh.raw");
+    ASSERT_EQ(kztest::runKzdecode({input, "-o", freshRaw, "-q"}).exitCode, 1);
+    const std::string decodedRaw = contentOf(freshRaw);
+    ASSERT_GT(decodedRaw.size(), 0u);
+
     const std::string existing = mDir.file("existing.wav");
+    const std::string existingRaw = mDir.file("existing.raw");
     const std::string longName = mDir.file(std::string(251, 'x') + ".wav");
+    // An existing NAME.partial.EXT is never replaced: a later failure keeps
+    // its part under a new name of kzdecode's own, of the target's kind.
     struct Case {
         const char* name;
         std::string target;
         std::string kept;  // "" for a name of kzdecode's own
+        const std::string& decoded;
     };
     const Case cases[] = {
-        {"beside it", existing, mDir.file("existing.partial.wav")},
-        {"that name taken", existing, ""},
-        {"that name too long", longName, ""},
+        {"beside it", existing, mDir.file("existing.partial.wav"), decoded},
+        {"that name taken", existing, "", decoded},
+        {"that name taken again", existing, "", decoded},
+        {"that name too long", longName, "", decoded},
+        {"raw, beside it", existingRaw, mDir.file("existing.partial.raw"), decodedRaw},
+        {"raw, that name taken", existingRaw, "", decodedRaw},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +277,10 @@ TEST_F(KzdecodeOutput, AFailurePartWayLeavesAnExistingOutputAsItWas) {
             EXPECT_EQ(kept, c.kept);
         } else {
             EXPECT_EQ(kept.rfind(mDir.file("kzdecode-partial-"), 0), 0u) << kept;
+            EXPECT_EQ(std::filesystem::path(kept).extension(),
+                      std::filesystem::path(c.target).extension());
         }
-        EXPECT_TRUE(contentOf(kept) == decoded) << kept << " holds the decode's first part";
+        EXPECT_TRUE(contentOf(kept) == c.decoded) << kept << " holds the decode's first part";
         std::vector<std::string> after = before;
         after.push_back(kept.substr(mDir.path().size() + 1));
         std::sort(after.begin(), after.end());
