@@ -270,6 +270,10 @@ TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
     EXPECT_EQ(text.err,
               "kzdecode: cannot read standard input: the file is damaged, or not in a "
               "format kzdecode reads\n");
+    const CommandResult info =
+        inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {mWav}, {"--info", "-"});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("File            : standard input\n", 0), 0u) << info.out;
 }
 
 // A WAV file is read no further than its data chunk: neither a gigabyte of
