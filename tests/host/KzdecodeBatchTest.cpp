@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include "EndToEnd.h"
@@ -393,17 +393,24 @@ TEST_F(KzdecodeBatch, KeepsItsDecodesWithinTheDescriptorLimit) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("\n40 files: 40 ok, 0 failed\n"), std::string::npos) << run.err;
         // The count asked, and arithmetic that adds up.
-        std::smatch said;
-        const bool lowered = std::regex_search(
-            run.err, said,
-            std::regex("^kzdecode: --jobs 600 lowered to ([0-9]+): the limit of open files "
-                       "\\(ulimit -n\\) is 48, kzdecode keeps ([0-9]+) for its own use, and each "
-                       "decode holds 2 of the ([0-9]+) left\n"));
+        int allowed = 0;
+        int kept = 0;
+        int left = 0;
+        const bool lowered = sscanf(run.err.c_str(),
+                                    "kzdecode: --jobs 600 lowered to %d: the limit of open files "
+                                    "(ulimit -n) is 48, kzdecode keeps %d for its own use, and "
+                                    "each decode holds 2 of the %d left",
+                                    &allowed, &kept, &left) == 3;
         EXPECT_EQ(lowered, c.lowered) << run.err;
         if (lowered) {
-            const int left = std::stoi(said[3]);
-            EXPECT_EQ(std::stoi(said[2]) + left, 48);
-            EXPECT_EQ(std::stoi(said[1]), left / 2);
+            const std::string said =
+                "kzdecode: --jobs 600 lowered to " + std::to_string(allowed) +
+                ": the limit of open files (ulimit -n) is 48, kzdecode keeps " +
+                std::to_string(kept) + " for its own use, and each decode holds 2 of the " +
+                std::to_string(left) + " left\n";
+            EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+            EXPECT_EQ(kept + left, 48);
+            EXPECT_EQ(allowed, left / 2);
         }
     }
 }
