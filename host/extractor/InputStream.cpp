@@ -35,6 +35,10 @@ std::string cannotOpen(const char* path, int err) {
 
 void InputStream::setStopRequest(bool (*stopRequested)()) { gStopRequested = stopRequested; }
 
+std::string InputStream::nameInMessages(const char* path) {
+    return strcmp(path, kStandardInput) == 0 ? "standard input" : path;
+}
+
 bool InputStream::stopRequested() { return gStopRequested != nullptr && gStopRequested(); }
 
 std::unique_ptr<InputStream> InputStream::open(const char* path, std::string* error) {

@@ -25,6 +25,8 @@ public:
 
     // The path that names standard input.
     static constexpr char kStandardInput[] = "-";
+    // What messages call the input `path` names: "standard input" for "-".
+    static std::string nameInMessages(const char* path);
 
     // Null with a one-line reason in *error when `path` cannot be opened for
     // reading or is a directory.

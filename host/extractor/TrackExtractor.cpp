@@ -121,7 +121,7 @@ sp<TrackExtractor> TrackExtractor::open(const char* path, const HostOptions& opt
     try {
         return openInput(path, options, streamIndex, contents, error);
     } catch (const std::exception& e) {
-        *error = std::string("cannot read ") + path + ": " + e.what();
+        *error = "cannot read " + InputStream::nameInMessages(path) + ": " + e.what();
         return nullptr;
     }
 }
@@ -130,6 +130,8 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
                                              int streamIndex, Contents* contents,
                                              std::string* error) {
     boundDemuxerAllocations();
+    const std::string namedPath = InputStream::nameInMessages(path);
+    const char* named = namedPath.c_str();
     std::unique_ptr<InputStream> input = InputStream::open(path, error);
     if (!input) return nullptr;
     // libavformat looks for more chunks behind a WAVE file's data chunk
@@ -138,7 +140,7 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
 
     AVFormatContext* opened = avformat_alloc_context();
     if (opened == nullptr) {
-        *error = std::string("cannot read ") + path + ": " + avError(AVERROR(ENOMEM));
+        *error = "cannot read " + namedPath + ": " + avError(AVERROR(ENOMEM));
         return nullptr;
     }
     opened->pb = input->avio();
@@ -154,7 +156,7 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     int err = avformat_open_input(&opened, path, nullptr, &demuxerOptions);
     av_dict_free(&demuxerOptions);
     if (err < 0) {
-        *error = std::string("cannot read ") + path + ": " + demuxerError(err);
+        *error = "cannot read " + namedPath + ": " + demuxerError(err);
         return nullptr;
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
@@ -167,10 +169,10 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     }
     const Contents found = listContents(path, *input, format.get(), options, stated);
     if (contents) *contents = found;
-    const int index = chooseTrack(*format, found, streamIndex, path, error);
+    const int index = chooseTrack(*format, found, streamIndex, named, error);
     if (index < 0) return nullptr;
     AVStream* stream = format->streams[index];
-    const std::string lateIndex = lateIndexRefusal(path, *format, *stream, *input);
+    const std::string lateIndex = lateIndexRefusal(named, *format, *stream, *input);
     if (!lateIndex.empty()) {
         *error = lateIndex;
         return nullptr;
@@ -183,7 +185,7 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     const TrackPackagerRow* row = packagerFor(track);
     std::unique_ptr<TrackPackager> packager = row->create(track, error);
     if (!packager) {
-        *error = std::string(path) + ": " + *error;
+        *error = namedPath + ": " + *error;
         return nullptr;
     }
 
@@ -375,8 +377,10 @@ int64_t TrackExtractor::packetTimeUs(const AVPacket& packet) {
 }
 
 void TrackExtractor::demuxerFailed(int err) {
-    endTrack("reading " + std::string(mFormatContext->url ? mFormatContext->url : "the input") +
-             " failed after " + secondsText(mLastTimeUs) + ": " + demuxerError(err));
+    endTrack(
+        "reading " +
+        (mFormatContext->url ? InputStream::nameInMessages(mFormatContext->url) : "the input") +
+        " failed after " + secondsText(mLastTimeUs) + ": " + demuxerError(err));
 }
 
 bool TrackExtractor::skippedForward(int64_t timeUs) {

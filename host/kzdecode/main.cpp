@@ -76,6 +76,10 @@ int run(int argc, char** argv) {
         return kExitSuccess;
     }
     if (line.version) return printVersion(line);
+    if (!settleOutputPath(&line.output, &error)) {
+        printError(error);
+        return kExitFailure;
+    }
     const int refused = refuseOutputs(line);
     if (refused != kExitSuccess) return refused;
     installInterruptionHandlers();
@@ -91,9 +95,10 @@ int run(int argc, char** argv) {
         kzprop::set(property.first.c_str(), property.second.c_str());
     }
     int status = run(line, log);
-    // A log asked for and lost is a failure, said once, whatever the run.
+    // A log asked for and lost is a failure, said once, whatever the run
+    // (the decode may have said it already).
     if (!log.close(&error)) {
-        printError(error);
+        if (!error.empty()) printError(error);
         if (status == kExitSuccess) status = kExitFailure;
     }
     return status;

@@ -2,6 +2,7 @@
 
 #include "DecoderRules.h"
 #include "EnabledDecoders.h"
+#include "InputStream.h"
 
 namespace kzdecode {
 
@@ -28,7 +29,8 @@ bool DecoderSession::open(const std::string& path, std::string* error, kzhost::C
 DecoderSession::Init DecoderSession::init(CreateKzAudioDecoderFunc factory,
                                           const std::string& noFactory, bool readFirstBuffer) {
     mName = mNameChoice.empty() ? mTrack->decoderName() : mNameChoice;
-    mRefusal = refuseUnfitDecoder(mName, mTrack->decoderName(), *mTrack->getFormat(), mPath);
+    mRefusal = refuseUnfitDecoder(mName, mTrack->decoderName(), *mTrack->getFormat(),
+                                  kzhost::InputStream::nameInMessages(mPath.c_str()));
     mTap = new TrackTap(mTrack);
     const bool unfit = !mRefusal.empty();
     if (unfit) {

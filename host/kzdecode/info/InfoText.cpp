@@ -6,6 +6,7 @@
 
 #include "ExitAndSummary.h"
 #include "Info.h"
+#include "InputStream.h"
 
 namespace kzdecode {
 
@@ -90,7 +91,7 @@ std::string presentationText(const kzhost::PresentationWindow& window) {
 
 std::string infoText(const FileInfo& info, const DecoderConfig& config) {
     std::string out;
-    field("File", info.path, &out);
+    field("File", kzhost::InputStream::nameInMessages(info.path.c_str()), &out);
     field("Container", info.contents.container, &out);
     for (const kzhost::AudioTrack& track : info.contents.audioTracks) {
         field("Audio stream " + std::to_string(track.index), streamText(track, info.takenTrack),

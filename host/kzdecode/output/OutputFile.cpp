@@ -59,12 +59,27 @@ int openInPlace(const std::string& path) {
     }
 }
 
+// Where ".EXT" of NAME.EXT begins; npos for a name with none.
+size_t extensionAt(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == 0 ? std::string::npos : dot;
+}
+
 // NAME.partial.EXT for NAME.EXT: what a failed decode keeps beside the file
 // it leaves as it was.
 std::string partialNameFor(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name + ".partial";
+    const size_t dot = extensionAt(name);
+    if (dot == std::string::npos) return name + ".partial";
     return name.substr(0, dot) + ".partial" + name.substr(dot);
+}
+
+// ".EXT" of NAME.EXT, when short enough to keep in a name of kzdecode's
+// own; "" for none.
+std::string extensionOf(const std::string& name) {
+    constexpr size_t kLongestKept = 8;
+    const size_t dot = extensionAt(name);
+    if (dot == std::string::npos || name.size() - dot > kLongestKept) return "";
+    return name.substr(dot);
 }
 
 }  // namespace
@@ -107,7 +122,11 @@ bool OutputFile::prepare(const std::string& target, std::string* error) {
     std::string pattern = directoryOf(mPlace) + "/.kzdecode-XXXXXX";
     const int fd = mkstemp(&pattern[0]);
     if (fd < 0) {
-        *error = "cannot create " + target + ": " + strerror(errno);
+        // An existing file is replaced by a new one made beside it: the
+        // folder refused that one, whatever the file itself allows.
+        *error = mReplaces ? "cannot write " + target + ": a new file cannot be made in " +
+                                 directoryOf(mPlace) + " to replace it with: " + strerror(errno)
+                           : "cannot create " + target + ": " + strerror(errno);
         return false;
     }
     fchmod(fd, mode);
@@ -164,9 +183,11 @@ bool OutputFile::keepApart(std::string* kept, std::string* error) {
     // A new name only: link() never replaces a file, rename() would.
     std::string name = directory + partialNameFor(nameOf(mPlace));
     if (link(mWritePath.c_str(), name.c_str()) != 0) {
-        // Taken already, or too long a name: one of kzdecode's own.
-        name = directory + "kzdecode-partial-XXXXXX.wav";
-        const int fd = mkstemps(&name[0], 4);
+        // Taken already (never replaced: it may be a file of the user's),
+        // or too long a name: one of kzdecode's own, of the target's kind.
+        const std::string extension = extensionOf(nameOf(mPlace));
+        name = directory + "kzdecode-partial-XXXXXX" + extension;
+        const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
         if (fd < 0) {
             *error = "cannot keep what was decoded beside " + mTarget + ": " + strerror(errno);
             discard();
@@ -235,6 +256,27 @@ bool identityOf(const std::string& path, FileIdentity* identity) {
     struct stat info;
     if (!statOf(path, STDOUT_FILENO, &info) || S_ISCHR(info.st_mode)) return false;
     *identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+bool settleOutputPath(std::string* output, std::string* error) {
+    if (output->empty() || *output == kStandardStream) return true;
+    struct stat named;
+    struct stat standard;
+    if (stat(output->c_str(), &named) == 0) {
+        if (fstat(STDOUT_FILENO, &standard) == 0 && named.st_dev == standard.st_dev &&
+            named.st_ino == standard.st_ino) {
+            *output = kStandardStream;
+        }
+        return true;
+    }
+    // /dev/fd/N of a descriptor not open now would later name one of
+    // kzdecode's own.
+    const std::string descriptors = "/proc/" + std::to_string(getpid()) + "/fd/";
+    if (resolvedPath(*output).compare(0, descriptors.size(), descriptors) == 0) {
+        *error = "cannot create " + *output + ": " + strerror(EBADF);
+        return false;
+    }
     return true;
 }
 

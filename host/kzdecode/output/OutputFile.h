@@ -62,6 +62,14 @@ bool isSameFile(const std::string& input, const std::string& output);
 using FileIdentity = std::pair<dev_t, ino_t>;
 bool identityOf(const std::string& path, FileIdentity* identity);
 
+// Settles what OUT names while the process's descriptors are still the
+// ones it inherited: kzdecode later opens its own and moves standard output
+// aside for the codec layers' trace. A path to the file standard output
+// holds (/dev/stdout, /dev/fd/1, a link to either, the file itself) becomes
+// "-", written as standard output is. False, with the system's reason, for
+// a path to one of this process's descriptors that is not open.
+bool settleOutputPath(std::string* output, std::string* error);
+
 // True when two outputs would land in one file: one existing file (other
 // than a device), or the same path of a file yet to be made.
 bool isSameTarget(const std::string& first, const std::string& second);

@@ -67,27 +67,34 @@ rlim_t openDescriptors() {
 }
 
 // As many decodes at once as the limit of open files allows, the soft limit
-// raised to the hard one first; says so when `wanted` is lowered and was
-// asked for.
-int withinDescriptorLimit(int wanted, bool asked, bool quiet) {
+// raised to the hard one first; says so, with the count asked and the
+// arithmetic, when `wanted` is lowered and was asked for.
+int withinDescriptorLimit(int wanted, int asked, bool quiet) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    bool raised = false;
     if (limit.rlim_cur < limit.rlim_max) {
-        struct rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        struct rlimit higher = limit;
+        higher.rlim_cur = limit.rlim_max;
+        raised = setrlimit(RLIMIT_NOFILE, &higher) == 0;
+        if (raised) limit = higher;
     }
     if (limit.rlim_cur == RLIM_INFINITY) return wanted;
-    const rlim_t taken = openDescriptors() + kSpareDescriptors;
-    const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+    const rlim_t taken = std::min(limit.rlim_cur, openDescriptors() + kSpareDescriptors);
+    const rlim_t room = limit.rlim_cur - taken;
     const int allowed = static_cast<int>(std::max<rlim_t>(
         1, std::min<rlim_t>(room / kDescriptorsPerDecode, static_cast<rlim_t>(wanted))));
-    if (allowed < wanted && asked && !quiet) {
-        fprintf(stderr,
-                "kzdecode: --jobs %d lowered to %d: the limit of open files (ulimit -n) is %llu "
-                "and each decode holds %llu\n",
-                wanted, allowed, static_cast<unsigned long long>(limit.rlim_cur),
-                static_cast<unsigned long long>(kDescriptorsPerDecode));
+    if (allowed < wanted && asked > 0 && !quiet) {
+        fprintf(
+            stderr,
+            "kzdecode: --jobs %d lowered to %d: the limit of open files (%s) is %llu, "
+            "kzdecode keeps %llu for its own use, and each decode holds %llu of the %llu "
+            "left%s\n",
+            asked, allowed, raised ? "ulimit -Hn, to which kzdecode raised ulimit -n" : "ulimit -n",
+            static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(taken),
+            static_cast<unsigned long long>(kDescriptorsPerDecode),
+            static_cast<unsigned long long>(room),
+            room < kDescriptorsPerDecode ? "; one decode runs all the same" : "");
     }
     return allowed;
 }
@@ -311,7 +318,7 @@ int decodeBatch(const CommandLine& line, CreateKzAudioDecoderFunc factory, const
     }
     const int wanted = static_cast<int>(
         std::min(files.size(), static_cast<size_t>(line.jobs > 0 ? line.jobs : processorCount())));
-    const int workers = withinDescriptorLimit(wanted, line.jobs > 0, line.quiet);
+    const int workers = withinDescriptorLimit(wanted, line.jobs, line.quiet);
     BatchQueue queue(&files);
     BatchReporter reporter(line, files.size());
     std::vector<std::thread> threads;

@@ -48,11 +48,12 @@ public:
         }
         return mFile.keep(error);
     }
-    // Completes the file of a decode that failed part way with `failure`.
-    // An existing target stays as it was and the file goes beside it. What
-    // the message adds: where the file went, or why none was kept (unless
-    // the failure said so already); "" when it went where it was asked.
-    std::string keepFailed(const std::string& failure) {
+    // Completes the file of a decode that failed with `failure`, part way or
+    // (`whole`) after the audio was all decoded. An existing target stays as
+    // it was and the file goes beside it. What the message adds: where the
+    // file went, or why none was kept (unless the failure said so already);
+    // "" when the part went where it was asked.
+    std::string keepFailed(const std::string& failure, bool whole = false) {
         std::string error;
         std::string kept;
         const bool done = mFile.replacesAFile()
@@ -62,9 +63,10 @@ public:
             mFile.discard();
             return error == failure ? "" : "; " + error;
         }
-        if (kept.empty()) return "";
+        if (kept.empty())
+            return whole && mWanted ? "; " + mFile.displayName() + " holds the whole decode" : "";
         return "; " + mFile.displayName() + " is left as it was and " + kept +
-               " holds what was decoded";
+               (whole ? " holds the whole decode" : " holds what was decoded");
     }
 
 private:
@@ -167,9 +169,14 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
         verdict.keepAudio && (verdict.exitStatus == kExitSuccess || outcome.frames > 0);
     FileResult result;
     int signal = outcome.end == RunOutcome::End::kInterrupted ? outcome.signal : 0;
+    std::string logError;
     if (keep && verdict.exitStatus == kExitFailure) {
         // A failure part way never replaces an existing file.
         result = failed(verdict.message + output.keepFailed(verdict.message));
+    } else if (keep && verdict.exitStatus == kExitSuccess && !log.written(&logError)) {
+        // A lost log fails the run: the whole decode is kept, but never in
+        // place of an existing file.
+        result = failed(logError + output.keepFailed(logError, true));
     } else if (keep && !output.keep(&error)) {
         // The file that was to hold the audio is the news now. The last
         // writes go out as the file is completed: a reader that goes away

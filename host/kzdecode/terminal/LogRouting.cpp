@@ -164,7 +164,18 @@ bool LogRouting::close(std::string* error) {
     mFile = nullptr;
     const int failure = mFileError.load();
     if (failure == 0) return true;
+    *error = mFileErrorSaid ? "" : "cannot write the log " + mFileName + ": " + strerror(failure);
+    return false;
+}
+
+bool LogRouting::written(std::string* error) const {
+    if (mFile == nullptr) return true;
+    int none = 0;
+    if (fflush(mFile) != 0) mFileError.compare_exchange_strong(none, errno);
+    const int failure = mFileError.load();
+    if (failure == 0) return true;
     *error = "cannot write the log " + mFileName + ": " + strerror(failure);
+    mFileErrorSaid = true;
     return false;
 }
 

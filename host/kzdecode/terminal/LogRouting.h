@@ -68,9 +68,14 @@ public:
     bool open(int verbosity, const std::string& logFile, std::string* error);
 
     // Completes the log file; false with a one-line reason when any of its
-    // lines could not be written (a full disk, a device that takes none).
-    // Without a log file, true.
+    // lines could not be written (a full disk, a device that takes none),
+    // and with none when written() gave that reason already. Without a log
+    // file, true.
     bool close(std::string* error);
+    // Writes out what the log file holds so far: false with the one-line
+    // reason when any of its lines could not be written, for a decode to say
+    // before it puts its output in place. Without a log file, true.
+    bool written(std::string* error) const;
 
     // "AACDecoder logged 5 lines; -v shows them", or "" when stderr showed
     // every line the decoders logged; of the calling thread's run.
@@ -114,7 +119,9 @@ private:
     std::string mFileName;
     // The first error writing the log file, kept for close(); 0 while none.
     // Runs on several threads write the file at once.
-    std::atomic<int> mFileError{0};
+    mutable std::atomic<int> mFileError{0};
+    // written() gave the reason: close() does not give it again.
+    mutable std::atomic<bool> mFileErrorSaid{false};
     // The run of the threads that have no RunScope.
     RunLines mMainRun;
 };

@@ -211,6 +211,13 @@ const LineCase kLineCases[] = {
      1,
      "kzdecode: the log {LINK} is also the output; name another log\n",
      ""},
+    // A file that exists, in a folder that takes no new file: the reason is
+    // the folder's (or, for a user other than root, the file's).
+    {{"IN", "-q", "-o", "/proc/version"},
+     1,
+     "kzdecode: cannot write /proc/version: (a new file cannot be made in /proc to replace it "
+     "with: No such file or directory|Permission denied)\n",
+     ""},
     // Control characters in a name are printed escaped.
     {{"/nonexistent/a\x1b[2Jb\nc.wav"},
      1,

@@ -96,6 +96,29 @@ TEST_F(KzdecodeOutput, TheLogIsNeitherTheInputNorTheOutput) {
     EXPECT_EQ(device.exitCode, 0) << device.err;
 }
 
+// A log that cannot be written fails the run (exit 1): the whole decode is
+// kept, in a new OUT, or beside an existing one, which stays as it was.
+TEST_F(KzdecodeOutput, ALostLogNeverReplacesAnExistingOutput) {
+    const std::string reference = mDir.file("reference.wav");
+    ASSERT_EQ(kztest::runKzdecode({mInput, "-q", "-o", reference}).exitCode, 0);
+    const std::string lost = "kzdecode: cannot write the log /dev/full: No space left on device; ";
+    const std::string fresh = mDir.file("fresh.wav");
+    const CommandResult created = kztest::runKzdecode({mInput, "-o", fresh, "--log", "/dev/full"});
+    EXPECT_EQ(created.exitCode, 1);
+    EXPECT_EQ(created.err, lost + fresh + " holds the whole decode\n");
+    EXPECT_TRUE(contentOf(fresh) == contentOf(reference));
+
+    const std::string existing = mDir.file("existing.wav");
+    writeFile(existing, "an earlier decode");
+    const CommandResult kept = kztest::runKzdecode({mInput, "-o", existing, "--log", "/dev/full"});
+    EXPECT_EQ(kept.exitCode, 1);
+    const std::string beside = mDir.file("existing.partial.wav");
+    EXPECT_EQ(kept.err,
+              lost + existing + " is left as it was and " + beside + " holds the whole decode\n");
+    EXPECT_EQ(contentOf(existing), "an earlier decode");
+    EXPECT_TRUE(contentOf(beside) == contentOf(reference));
+}
+
 TEST_F(KzdecodeOutput, AFailureBeforeAnyAudioLeavesTheOutputAsItWas) {
     const std::string output = mDir.file("out.wav");
     writeFile(output, "an earlier decode");
@@ -213,17 +236,29 @@ TEST_F(KzdecodeOutput, AFailurePartWayLeavesAnExistingOutputAsItWas) {
     ASSERT_EQ(wav.sampleRate, 44100);
     ASSERT_GT(wav.samples.size(), 0u);
 
+    const std::string freshRaw = mDir.file("fresh.raw");
+    ASSERT_EQ(kztest::runKzdecode({input, "-o", freshRaw, "-q"}).exitCode, 1);
+    const std::string decodedRaw = contentOf(freshRaw);
+    ASSERT_GT(decodedRaw.size(), 0u);
+
     const std::string existing = mDir.file("existing.wav");
+    const std::string existingRaw = mDir.file("existing.raw");
     const std::string longName = mDir.file(std::string(251, 'x') + ".wav");
+    // An existing NAME.partial.EXT is never replaced: a later failure keeps
+    // its part under a new name of kzdecode's own, of the target's kind.
     struct Case {
         const char* name;
         std::string target;
         std::string kept;  // "" for a name of kzdecode's own
+        const std::string& decoded;
     };
     const Case cases[] = {
-        {"beside it", existing, mDir.file("existing.partial.wav")},
-        {"that name taken", existing, ""},
-        {"that name too long", longName, ""},
+        {"beside it", existing, mDir.file("existing.partial.wav"), decoded},
+        {"that name taken", existing, "", decoded},
+        {"that name taken again", existing, "", decoded},
+        {"that name too long", longName, "", decoded},
+        {"raw, beside it", existingRaw, mDir.file("existing.partial.raw"), decodedRaw},
+        {"raw, that name taken", existingRaw, "", decodedRaw},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +277,10 @@ TEST_F(KzdecodeOutput, AFailurePartWayLeavesAnExistingOutputAsItWas) {
             EXPECT_EQ(kept, c.kept);
         } else {
             EXPECT_EQ(kept.rfind(mDir.file("kzdecode-partial-"), 0), 0u) << kept;
+            EXPECT_EQ(std::filesystem::path(kept).extension(),
+                      std::filesystem::path(c.target).extension());
         }
-        EXPECT_TRUE(contentOf(kept) == decoded) << kept << " holds the decode's first part";
+        EXPECT_TRUE(contentOf(kept) == c.decoded) << kept << " holds the decode's first part";
         std::vector<std::string> after = before;
         after.push_back(kept.substr(mDir.path().size() + 1));
         std::sort(after.begin(), after.end());
@@ -257,6 +294,56 @@ TEST_F(KzdecodeOutput, ADeviceIsWrittenInPlace) {
     struct stat info;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// An OUT that names the file on kzdecode's standard output, by any path, is
+// written as "-o -" is, to a file or a pipe; /dev/fd/N of another
+// descriptor it inherited is written too, and one it did not inherit is
+// refused before anything is made.
+TEST_F(KzdecodeOutput, APathToStandardOutputIsWrittenAsStandardOutput) {
+    const std::string link = mDir.file("stdout-link");
+    ASSERT_EQ(symlink("/dev/stdout", link.c_str()), 0);
+    const std::string got = mDir.file("got.wav");
+    const std::string expected = mDir.file("expected.wav");
+    // $1 is the file the shell directs the audio to, $2 the OUT given.
+    struct Case {
+        const char* out;
+        const char* script;
+        bool likeStandardOutput;  // else like the file named with -o
+    };
+    const char* toFile = R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" > "$o")";
+    const char* toPipe = R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" | cat > "$o")";
+    const Case cases[] = {
+        {"/dev/stdout", toFile, true},
+        {"/dev/stdout", toPipe, true},
+        {"/dev/fd/1", toFile, true},
+        {"/proc/self/fd/1", toPipe, true},
+        {link.c_str(), toFile, true},
+        {"/dev/fd/3", R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 3> "$o")", false},
+        {"/dev/stderr", R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 2> "$o")", false},
+    };
+    const std::vector<std::string> command =
+        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+    const auto run = [&](const char* script, const std::string& out, const std::string& file) {
+        std::vector<std::string> argv{"sh", "-c", script, "sh", file, out};
+        argv.insert(argv.end(), command.begin(), command.end());
+        argv.push_back(mInput);
+        return kztest::runCommand(argv);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.out) + " by " + c.script);
+        const CommandResult reference = c.likeStandardOutput
+                                            ? run(c.script, "-", expected)
+                                            : kztest::runKzdecode({mInput, "-q", "-o", expected});
+        ASSERT_EQ(reference.exitCode, 0) << reference.err;
+        const CommandResult written = run(c.script, c.out, got);
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_TRUE(contentOf(got) == contentOf(expected)) << contentOf(got).size() << " bytes";
+    }
+    const CommandResult closed =
+        run(R"(o=$1 w=$2; shift 2; "$@" -q -o "$w" 9>&-)", "/dev/fd/9", got);
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.err, "kzdecode: cannot create /dev/fd/9: Bad file descriptor\n");
 }
 
 // kzdecode running with its stdout on a pipe the test reads, its stderr in

@@ -75,20 +75,24 @@ TEST_F(KzdecodePipe, StandardOutputCarriesAStreamingWavAndTheTraceGoesToStderr) 
 // Audio would only garble a terminal: refused before anything is decoded.
 TEST_F(KzdecodePipe, AudioIsNotWrittenToATerminal) {
     KZ_SKIP_WITHOUT_TOOL("python3");
-    std::vector<std::string> argv{"python3",
-                                  std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py",
-                                  "80", "--stdout", "--"};
-    const std::vector<std::string> command =
-        kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-    argv.insert(argv.end(), command.begin(), command.end());
-    argv.insert(argv.end(), {mWav, "-o", "-"});
-    const CommandResult run = kztest::runCommand(argv);
-    EXPECT_EQ(run.exitCode, 2);
-    // What the terminal shows: the one line, and no audio (of which a
-    // failure shows only the start).
-    const std::string refusal =
-        "kzdecode: standard output is a terminal; redirect it, or name a file with -o\r\n";
-    EXPECT_TRUE(run.out == refusal) << testing::PrintToString(run.out.substr(0, 200));
+    // A path to standard output is standard output.
+    for (const char* out : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> argv{"python3",
+                                      std::string(KZ_SOURCE_DIR) + "/tests/host/fixtures/run_in_pty.py",
+                                      "80", "--stdout", "--"};
+        const std::vector<std::string> command =
+            kztest::targetCommand(kztest::buildDir() + "/kzdecode");
+        argv.insert(argv.end(), command.begin(), command.end());
+        argv.insert(argv.end(), {mWav, "-o", out});
+        const CommandResult run = kztest::runCommand(argv);
+        EXPECT_EQ(run.exitCode, 2);
+        // What the terminal shows: the one line, and no audio (of which a
+        // failure shows only the start).
+        const std::string refusal =
+            "kzdecode: standard output is a terminal; redirect it, or name a file with -o\r\n";
+        EXPECT_TRUE(run.out == refusal) << testing::PrintToString(run.out.substr(0, 200));
+    }
 }
 
 // Raw is what ffmpeg -f s16le writes, to a file or to standard output.
@@ -254,11 +258,22 @@ TEST_F(KzdecodePipe, AnMp4WhoseIndexComesLastIsRefusedOnAPipe) {
         inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {late}, {"-", "-o", out, "-q"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              "kzdecode: - is an MP4 whose index (moov) comes after its audio, and input that "
+              "kzdecode: standard input is an MP4 whose index (moov) comes after its audio, and "
+              "input that "
               "cannot seek cannot go back to the audio once the index is read; name the file "
               "itself, or move the index to the front (ffmpeg -i IN -c copy -movflags "
               "+faststart OUT.m4a)\n");
     EXPECT_EQ(kztest::runKzdecode({late, "-o", out, "-q"}).exitCode, 0) << "by name it decodes";
+    // Every message names the input "-" as what it is.
+    const CommandResult text = inPipeline(R"(echo not audio | "$@")", {}, {"-", "-q"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err,
+              "kzdecode: cannot read standard input: the file is damaged, or not in a "
+              "format kzdecode reads\n");
+    const CommandResult info =
+        inPipeline(R"(f=$1; shift; cat "$f" | "$@")", {mWav}, {"--info", "-"});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("File            : standard input\n", 0), 0u) << info.out;
 }
 
 // A WAV file is read no further than its data chunk: neither a gigabyte of

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -387,15 +388,30 @@ TEST_F(KzdecodeBatch, KeepsItsDecodesWithinTheDescriptorLimit) {
             kztest::targetCommand(kztest::buildDir() + "/kzdecode");
         argv.insert(argv.end(), kzdecode.begin(), kzdecode.end());
         argv.insert(argv.end(), inputs.begin(), inputs.end());
-        argv.insert(argv.end(), {"--out-dir", outDir, "--jobs", "40"});
+        argv.insert(argv.end(), {"--out-dir", outDir, "--jobs", "600"});
         const CommandResult run = kztest::runCommand(argv);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find("\n40 files: 40 ok, 0 failed\n"), std::string::npos) << run.err;
-        const bool said =
-            run.err.rfind("kzdecode: --jobs 40 lowered to ", 0) == 0 &&
-            run.err.find(": the limit of open files (ulimit -n) is 48 and each decode holds 2\n") !=
-                std::string::npos;
-        EXPECT_EQ(said, c.lowered) << run.err;
+        // The count asked, and arithmetic that adds up.
+        int allowed = 0;
+        int kept = 0;
+        int left = 0;
+        const bool lowered = sscanf(run.err.c_str(),
+                                    "kzdecode: --jobs 600 lowered to %d: the limit of open files "
+                                    "(ulimit -n) is 48, kzdecode keeps %d for its own use, and "
+                                    "each decode holds 2 of the %d left",
+                                    &allowed, &kept, &left) == 3;
+        EXPECT_EQ(lowered, c.lowered) << run.err;
+        if (lowered) {
+            const std::string said =
+                "kzdecode: --jobs 600 lowered to " + std::to_string(allowed) +
+                ": the limit of open files (ulimit -n) is 48, kzdecode keeps " +
+                std::to_string(kept) + " for its own use, and each decode holds 2 of the " +
+                std::to_string(left) + " left\n";
+            EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+            EXPECT_EQ(kept + left, 48);
+            EXPECT_EQ(allowed, left / 2);
+        }
     }
 }
 
