@@ -45,13 +45,17 @@ void integerOrNull(JsonWriter& json, const char* key, int64_t value) {
 }
 
 // The frames a decode writes, at the track's rate, and where the window
-// comes from; null lengths where the record does not say.
+// comes from; null lengths where the record does not say. Without a record
+// the window starts at the decoder's first audio, whose frame only a
+// decode tells: the start is null then.
 void presentation(JsonWriter& json, const kzhost::PresentationWindow& window) {
     json.key("presentation");
     json.beginObject();
+    const bool recorded = window.source != kzhost::PresentationWindow::Source::kNone;
     json.string("source", kzhost::presentationSourceName(window.source));
     json.integer("rate", window.rate);
-    json.integer("start", window.start);
+    integerOrNull(json, "start", recorded ? window.start : -1);
+    json.boolean("starts_at_first_audio", !recorded);
     integerOrNull(json, "frames", window.length);
     integerOrNull(json, "priming", window.priming);
     integerOrNull(json, "padding", window.padding);

@@ -55,15 +55,18 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
     }
     cut.trims = true;
     cut.rate = window.rate;
-    cut.first = window.start + (line.seek ? llround(line.seekSeconds * window.rate) : 0);
-    if (window.length >= 0) cut.end = window.start + window.length;
-    // A seek that would land before the presentation's start is the whole
-    // decode's own beginning: no seek at all decodes exactly that.
+    cut.seekFrames = line.seek ? llround(line.seekSeconds * window.rate) : 0;
     const int aacObjectType = facts.hasAacConfig ? facts.aac.objectType : 0;
-    const int64_t landing = cut.first - preRollFrames(decoder, aacObjectType);
-    if (line.seek && landing > window.start && landing > 0) {
-        cut.seeks = true;
-        cut.seekUs = landing * 1000000 / window.rate;
+    cut.preRoll = preRollFrames(decoder, aacObjectType);
+    if (window.length >= 0) cut.end = window.start + window.length;
+    // Without a record the window's start is the first decoded audio; a
+    // whole decode, which keeps everything, needs it placed nowhere.
+    // Until then it stands at the timeline's start, where the empty buffers
+    // a decoder hands out first cut to nothing.
+    placeCut(&cut, window.start);
+    if (window.source == kzhost::PresentationWindow::Source::kNone && line.seek) {
+        cut.awaitsFirstAudio = true;
+        cut.seeks = false;
     }
     // An edit list or iTunSMPB tag counts the encoder's priming on the
     // presentation's timeline, as a decoder that hides its own delay
@@ -72,6 +75,18 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
         cut.sbrCoreRate = facts.aac.sampleRate;
     }
     return cut;
+}
+
+void placeCut(PresentationCut* cut, int64_t start) {
+    cut->awaitsFirstAudio = false;
+    cut->first = start + cut->seekFrames;
+    // A seek that would land before the presentation's start is the whole
+    // decode's own beginning: no seek at all decodes exactly that.
+    const int64_t landing = cut->first - cut->preRoll;
+    if (cut->seekFrames > 0 && landing > start && landing > 0) {
+        cut->seeks = true;
+        cut->seekUs = landing * 1000000 / cut->rate;
+    }
 }
 
 FrameSpan cutSpan(const PresentationCut& cut, int32_t rate, int64_t position, int64_t frames) {
