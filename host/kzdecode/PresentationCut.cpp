@@ -15,25 +15,34 @@ namespace {
 // Pro frames overlap their neighbours and the decoders drop their first
 // output after a seek. Each figure covers several of the codec's largest
 // frames. The first row that fits decides.
+//
+// Where the container records no window, a decoder's first audio may lie
+// past the timeline's start (a WMA decoder keeps its start-up frames back,
+// FAAD2 hands out nothing for its first frame), and a seek counts from it:
+// the decode reads that audio before it seeks. Not so for WAV, whose first
+// block starts the track, nor for WMA Pro, whose library is not told of a
+// seek and hands out what it still holds from before one asked for after
+// its first output; its first audio lies at the track's start.
 struct PreRoll {
     const char* decoder;
     int aacObjectType;  // 0: any
     int64_t frames;     // at the track's rate
+    bool readsFirstAudio;
 };
 
 const PreRoll kPreRolls[] = {
-    {"WAV", 0, 0},        {"AAC", 1, 32 * 1024},   {"AAC", 0, 4 * 1024},
-    {"WMA", 0, 4 * 2048}, {"WMAPRO", 0, 4 * 4096},
+    {"WAV", 0, 0, false},       {"AAC", 1, 32 * 1024, true},    {"AAC", 0, 4 * 1024, true},
+    {"WMA", 0, 4 * 2048, true}, {"WMAPRO", 0, 4 * 4096, false},
 };
 
-int64_t preRollFrames(const std::string& decoder, int aacObjectType) {
+const PreRoll* preRollOf(const std::string& decoder, int aacObjectType) {
     for (const PreRoll& row : kPreRolls) {
         if (decoder == row.decoder &&
             (row.aacObjectType == 0 || row.aacObjectType == aacObjectType)) {
-            return row.frames;
+            return &row;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -56,15 +65,16 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
     cut.trims = true;
     cut.rate = window.rate;
     cut.seekFrames = line.seek ? llround(line.seekSeconds * window.rate) : 0;
-    const int aacObjectType = facts.hasAacConfig ? facts.aac.objectType : 0;
-    cut.preRoll = preRollFrames(decoder, aacObjectType);
+    const PreRoll* preRoll = preRollOf(decoder, facts.hasAacConfig ? facts.aac.objectType : 0);
+    cut.preRoll = preRoll ? preRoll->frames : 0;
     if (window.length >= 0) cut.end = window.start + window.length;
-    // Without a record the window's start is the first decoded audio; a
-    // whole decode, which keeps everything, needs it placed nowhere.
-    // Until then it stands at the timeline's start, where the empty buffers
-    // a decoder hands out first cut to nothing.
+    // Without a record the window's start is the decoder's first audio,
+    // which a seek learns first (a whole decode, which keeps everything,
+    // needs it nowhere). Until then the cut stands at the timeline's start,
+    // where the empty buffers a decoder hands out first cut to nothing.
     placeCut(&cut, window.start);
-    if (window.source == kzhost::PresentationWindow::Source::kNone && line.seek) {
+    if (window.source == kzhost::PresentationWindow::Source::kNone && line.seek && preRoll &&
+        preRoll->readsFirstAudio) {
         cut.awaitsFirstAudio = true;
         cut.seeks = false;
     }

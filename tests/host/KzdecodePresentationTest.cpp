@@ -164,6 +164,15 @@ const Row kRows[] = {
      false,
      0,
      0},
+    // FAAD2 hands out nothing for its first frame: without a record the
+    // window starts a frame in, and a seek counts from there.
+    {"aac_main_adts",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
+     "aac",
+     false,
+     4,
+     0},
     {"wma_v1", 44100, {"ffmpeg", "-i", "IN", "-c:a", "wmav1", "OUT"}, "wma", false, 2, 45},
     {"wma_v2", 22050, {"ffmpeg", "-i", "IN", "-c:a", "wmav2", "OUT"}, "wma", false, 2, 23},
 };
