@@ -162,6 +162,12 @@ const LineCase kLineCases[] = {
      "short\nfile +result\n{IN} +ok\n{CUTWAV} +ok, but the audio ends at 0\\.500 s [^\n]*\n2 "
      "files: 2 ok \\(1 cut short\\), 0 failed\n",
      ""},
+    // A failure whose hidden lines are the decoder's routine set-up says
+    // nothing of them.
+    {{"M4A", "--seek", "4.5"},
+     1,
+     "kzdecode: the seek to 4\\.5 s is past the end of the track[^\n]*\n",
+     ""},
     // Times as ffmpeg and sox take them.
     {{"IN", "--seek", "1:00:00"},
      1,
