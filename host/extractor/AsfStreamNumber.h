@@ -13,4 +13,12 @@ class InputStream;
 // not ASF or names no such stream.
 bool findAsfAudioStreamNumber(InputStream& input, uint16_t formatTag, int32_t* streamNumber);
 
+// The length the ASF header's file properties state for the whole file (the
+// play duration less the preroll), in microseconds, where the input is a
+// file that ends before the last of the data packets that header counts:
+// libavformat estimates a cut file's length from what is left. -1 for a
+// whole file, input that is not ASF or cannot seek, a broadcast (whose
+// durations are not valid), or a header that states no usable figures.
+int64_t asfCutFileDurationUs(InputStream& input);
+
 }  // namespace kzhost

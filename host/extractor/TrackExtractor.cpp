@@ -11,6 +11,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 
+#include "AsfStreamNumber.h"
 #include "LateIndex.h"
 #include "RiffFormat.h"
 #include "TrackChoice.h"
@@ -214,6 +215,14 @@ sp<TrackExtractor> TrackExtractor::openInput(const char* path, const HostOptions
     extractor->mDurationEstimated =
         meta->findInt64(android::kKeyDuration, &durationUs) &&
         extractor->mFormatContext->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    // A cut ASF file's header still states the whole file's length, where
+    // libavformat estimates one from what is left.
+    const int64_t asfDurationUs =
+        presentation.length >= 0 ? -1 : asfCutFileDurationUs(*extractor->mInput);
+    if (asfDurationUs > 0) {
+        meta->setInt64(android::kKeyDuration, asfDurationUs);
+        extractor->mDurationEstimated = false;
+    }
     extractor->mPackager->describe(meta);
     __android_log_print(KZ_LOG_INFO, kLogTag, "%s: track %d (%s) served by the %s packager", path,
                         index, avcodec_get_name(stream->codecpar->codec_id), row->family);

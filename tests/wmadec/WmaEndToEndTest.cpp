@@ -151,10 +151,14 @@ TEST(WmaSeek, FirstOutputCarriesTheTimeOfThePayloadSoughtTo) {
     ASSERT_EQ(0, run.exitCode) << run.err;
     const auto lines = traceLines(run.out);
     ASSERT_GE(lines.size(), 3u);
-    // The decoder information's empty answer, then output from the payload
-    // the source landed on: one at or before 2.5 s.
+    // The decoder information's empty answer and the start-up frames' empty
+    // buffers, read to learn where the audio starts, then output from the
+    // payload the source landed on: one at or before 2.5 s.
     EXPECT_EQ((std::vector<long long>{0, 0, 0}), lines[0]);
-    const long long first = lines[1][1];
+    const auto landed = std::find_if(
+        lines.begin(), lines.end(), [](const std::vector<long long>& line) { return line[1] > 0; });
+    ASSERT_NE(lines.end(), landed);
+    const long long first = (*landed)[1];
     EXPECT_LE(first, 2500000);
     EXPECT_GT(first, 2000000);
     EXPECT_NE(packetTimesUs.end(), std::find(packetTimesUs.begin(), packetTimesUs.end(), first))

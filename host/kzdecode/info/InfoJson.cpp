@@ -44,11 +44,15 @@ Json details(const FileInfo& info) {
 }
 
 // The frames a decode writes, at the track's rate, and where the window
-// comes from; null lengths where the record does not say.
+// comes from; null lengths where the record does not say. Without a record
+// the window starts at the decoder's first audio, whose frame only a
+// decode tells: the start is null then.
 Json presentation(const kzhost::PresentationWindow& window) {
+    const bool recorded = window.source != kzhost::PresentationWindow::Source::kNone;
     return {{"source", kzhost::presentationSourceName(window.source)},
             {"rate", window.rate},
-            {"start", window.start},
+            {"start", integerOrNull(recorded ? window.start : -1)},
+            {"starts_at_first_audio", !recorded},
             {"frames", integerOrNull(window.length)},
             {"priming", integerOrNull(window.priming)},
             {"padding", integerOrNull(window.padding)}};

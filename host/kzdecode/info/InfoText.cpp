@@ -73,10 +73,14 @@ void outputFields(const DecoderOutput& output, std::string* out) {
 }
 
 // "frames 1024 to 111274 (2.500 s); priming 1024, padding 342 (edit list)",
-// or "the whole decoded track (none)".
+// or "the whole decoded track, from its first audio (none)": there --seek
+// counts from the decoder's first audio.
 std::string presentationText(const kzhost::PresentationWindow& window) {
     const std::string source =
         std::string(" (") + kzhost::presentationSourceName(window.source) + ")";
+    if (window.source == kzhost::PresentationWindow::Source::kNone) {
+        return "the whole decoded track, from its first audio" + source;
+    }
     if (window.length < 0 || window.rate <= 0) return "the whole decoded track" + source;
     char text[200];
     snprintf(text, sizeof(text), "frames %" PRId64 " to %" PRId64 " (%.3f s)", window.start,

@@ -204,8 +204,9 @@ FileResult decodeFile(const CommandLine& line, CreateKzAudioDecoderFunc factory,
     }
     result.signal = signal;
     // What the decoders logged unseen is news only when one of those lines
-    // may say something the run's own lines do not.
-    if (log.hiddenLinesMatter(result.exitStatus != kExitSuccess || !result.warning.empty())) {
+    // may say something the run's own lines do not, whether it went well or
+    // not.
+    if (log.hiddenLinesMatter()) {
         result.hiddenLines = log.hiddenLinesSummary();
     }
     return result;

@@ -69,16 +69,25 @@ RunOutcome DecodeRun::run() {
     return mOutcome;
 }
 
+const MediaSource::ReadOptions* DecodeRun::seekOptions(MediaSource::ReadOptions* seek) const {
+    if (!mCut.seeks) return nullptr;
+    seek->setSeekTo(mCut.seekUs);
+    return seek;
+}
+
 void DecodeRun::readAll() {
     MediaSource::ReadOptions seek;
-    if (mCut.seeks) seek.setSeekTo(mCut.seekUs);
-    const MediaSource::ReadOptions* options = mCut.seeks ? &seek : nullptr;
+    const MediaSource::ReadOptions* options = seekOptions(&seek);
     for (;;) {
         if (stoppedBySignal()) return;
         MediaBuffer* buffer = nullptr;
         const status_t err = mDecoder->read(&buffer, options);
         options = nullptr;
         if (err == android::OK) {
+            if (mCut.awaitsFirstAudio && seeksFromFirstAudio(buffer)) {
+                options = seekOptions(&seek);
+                continue;
+            }
             if (!take(buffer)) return;
             continue;
         }
@@ -96,6 +105,21 @@ void DecodeRun::readAll() {
         }
         return;
     }
+}
+
+bool DecodeRun::seeksFromFirstAudio(MediaBuffer* buffer) {
+    // A decoder hands out empty buffers for the frames it keeps back.
+    if (buffer->range_length() == 0) return false;
+    int64_t timeUs = -1;
+    const bool timed = buffer->meta_data()->findInt64(android::kKeyTime, &timeUs);
+    placeCut(&mCut, timed ? llround(static_cast<double>(timeUs) * mCut.rate / 1e6) : 0);
+    if (!mCut.seeks) return false;
+    // The first audio told where the window starts; the decode proper, and
+    // what --trace shows of it, begins at the seek, which decodes the
+    // point's history anew.
+    buffer->release();
+    mNextPosition = INT64_MIN;
+    return true;
 }
 
 size_t DecodeRun::withinLimit(size_t bytes) {

@@ -59,6 +59,13 @@ private:
 
     // Reads until the stream ends or something stops it.
     void readAll();
+    // The options of the read that seeks as the cut asks, if it does.
+    const android::MediaSource::ReadOptions* seekOptions(
+        android::MediaSource::ReadOptions* seek) const;
+    // Places a cut that awaits the first audio at `buffer`'s time, if it
+    // holds audio; true, with the buffer released, when the track is then
+    // to seek.
+    bool seeksFromFirstAudio(android::MediaBuffer* buffer);
     bool take(android::MediaBuffer* buffer);
     bool formatChanged();
     // True, with the outcome set, when a signal asked kzdecode to stop.
@@ -74,7 +81,7 @@ private:
     const CommandLine& mLine;
     android::sp<android::MediaSource> mDecoder;
     PcmWriter* mWriter;
-    const PresentationCut mCut;
+    PresentationCut mCut;
     Progress mProgress;
     bool mStarted;
     RunOutcome mOutcome;

@@ -15,25 +15,34 @@ namespace {
 // Pro frames overlap their neighbours and the decoders drop their first
 // output after a seek. Each figure covers several of the codec's largest
 // frames. The first row that fits decides.
+//
+// Where the container records no window, a decoder's first audio may lie
+// past the timeline's start (a WMA decoder keeps its start-up frames back,
+// FAAD2 hands out nothing for its first frame), and a seek counts from it:
+// the decode reads that audio before it seeks. Not so for WAV, whose first
+// block starts the track, nor for WMA Pro, whose library is not told of a
+// seek and hands out what it still holds from before one asked for after
+// its first output; its first audio lies at the track's start.
 struct PreRoll {
     const char* decoder;
     int aacObjectType;  // 0: any
     int64_t frames;     // at the track's rate
+    bool readsFirstAudio;
 };
 
 const PreRoll kPreRolls[] = {
-    {"WAV", 0, 0},        {"AAC", 1, 32 * 1024},   {"AAC", 0, 4 * 1024},
-    {"WMA", 0, 4 * 2048}, {"WMAPRO", 0, 4 * 4096},
+    {"WAV", 0, 0, false},       {"AAC", 1, 32 * 1024, true},    {"AAC", 0, 4 * 1024, true},
+    {"WMA", 0, 4 * 2048, true}, {"WMAPRO", 0, 4 * 4096, false},
 };
 
-int64_t preRollFrames(const std::string& decoder, int aacObjectType) {
+const PreRoll* preRollOf(const std::string& decoder, int aacObjectType) {
     for (const PreRoll& row : kPreRolls) {
         if (decoder == row.decoder &&
             (row.aacObjectType == 0 || row.aacObjectType == aacObjectType)) {
-            return row.frames;
+            return &row;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -55,15 +64,19 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
     }
     cut.trims = true;
     cut.rate = window.rate;
-    cut.first = window.start + (line.seek ? llround(line.seekSeconds * window.rate) : 0);
+    cut.seekFrames = line.seek ? llround(line.seekSeconds * window.rate) : 0;
+    const PreRoll* preRoll = preRollOf(decoder, facts.hasAacConfig ? facts.aac.objectType : 0);
+    cut.preRoll = preRoll ? preRoll->frames : 0;
     if (window.length >= 0) cut.end = window.start + window.length;
-    // A seek that would land before the presentation's start is the whole
-    // decode's own beginning: no seek at all decodes exactly that.
-    const int aacObjectType = facts.hasAacConfig ? facts.aac.objectType : 0;
-    const int64_t landing = cut.first - preRollFrames(decoder, aacObjectType);
-    if (line.seek && landing > window.start && landing > 0) {
-        cut.seeks = true;
-        cut.seekUs = landing * 1000000 / window.rate;
+    // Without a record the window's start is the decoder's first audio,
+    // which a seek learns first (a whole decode, which keeps everything,
+    // needs it nowhere). Until then the cut stands at the timeline's start,
+    // where the empty buffers a decoder hands out first cut to nothing.
+    placeCut(&cut, window.start);
+    if (window.source == kzhost::PresentationWindow::Source::kNone && line.seek && preRoll &&
+        preRoll->readsFirstAudio) {
+        cut.awaitsFirstAudio = true;
+        cut.seeks = false;
     }
     // An edit list or iTunSMPB tag counts the encoder's priming on the
     // presentation's timeline, as a decoder that hides its own delay
@@ -72,6 +85,18 @@ PresentationCut presentationCut(const CommandLine& line, const kzhost::Presentat
         cut.sbrCoreRate = facts.aac.sampleRate;
     }
     return cut;
+}
+
+void placeCut(PresentationCut* cut, int64_t start) {
+    cut->awaitsFirstAudio = false;
+    cut->first = start + cut->seekFrames;
+    // A seek that would land before the presentation's start is the whole
+    // decode's own beginning: no seek at all decodes exactly that.
+    const int64_t landing = cut->first - cut->preRoll;
+    if (cut->seekFrames > 0 && landing > start && landing > 0) {
+        cut->seeks = true;
+        cut->seekUs = landing * 1000000 / cut->rate;
+    }
 }
 
 FrameSpan cutSpan(const PresentationCut& cut, int32_t rate, int64_t position, int64_t frames) {

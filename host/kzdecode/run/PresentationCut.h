@@ -19,6 +19,13 @@ struct PresentationCut {
     int64_t end = INT64_MAX;
     bool seeks = false;
     int64_t seekUs = 0;
+    // A container that records no window presents the whole decoded track,
+    // which starts with the decoder's first audio (a WMA decoder keeps its
+    // start-up frames back): a --seek counts from there, so the cut is
+    // placed once that audio's time is known, by placeCut.
+    bool awaitsFirstAudio = false;
+    int64_t seekFrames = 0;  // --seek's point into the window, at `rate`
+    int64_t preRoll = 0;     // the frames decoded ahead of the point
     // An AAC track whose window a record states: its core rate. Where the
     // decoder's output runs at twice that rate, SBR is at work, and its own
     // delay lies before the audio the record places.
@@ -34,6 +41,12 @@ constexpr int64_t kSbrDelayFrames = 962;
 // from the seek's landing.
 PresentationCut presentationCut(const CommandLine& line, const kzhost::PresentationWindow& window,
                                 const std::string& decoder, const TrackFacts& facts);
+
+// Places the cut's window at timeline frame `start` (at the cut's rate):
+// its first frame is --seek's point into the window, and the track seeks
+// where the decoder has the history that frame needs, if that lies past
+// `start`.
+void placeCut(PresentationCut* cut, int64_t start);
 
 // `frames` counted at `from` Hz, counted at `to` Hz (to the nearest).
 int64_t framesAtRate(int64_t frames, int32_t from, int32_t to);

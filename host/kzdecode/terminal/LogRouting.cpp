@@ -237,10 +237,7 @@ void LogRouting::writeToFile(const std::string& label, int prio, const char* tag
 }
 
 void LogRouting::count(RunLines* run, int prio, const char* tag, const char* message) {
-    if (prio >= KZ_LOG_WARN) {
-        run->hiddenWarning = true;
-        if (!isRoutineLine(tag, message)) run->hiddenNews = true;
-    }
+    if (prio >= KZ_LOG_WARN && !isRoutineLine(tag, message)) run->hiddenNews = true;
     for (HiddenLines& hidden : run->hidden) {
         if (hidden.tag == tag) {
             ++hidden.lines;

@@ -34,8 +34,7 @@ class LogRouting {
     struct RunLines {
         std::string label;
         std::vector<HiddenLines> hidden;
-        // A hidden warning or error; one that is not a routine set-up line.
-        bool hiddenWarning = false;
+        // A hidden warning or error that is not a routine set-up line.
         bool hiddenNews = false;
         // Why a decoder said it cannot decode, in its latest such line.
         std::string reason;
@@ -83,11 +82,9 @@ public:
 
     // True when a line stderr did not show may tell the user something, of
     // the calling thread's run: a warning or an error that is not a
-    // decoder's routine set-up line, or, when the run went wrong, any
-    // warning or error.
-    bool hiddenLinesMatter(bool wentWrong) const {
-        return wentWrong ? currentRun().hiddenWarning : currentRun().hiddenNews;
-    }
+    // decoder's routine set-up line. The set-up lines say nothing of why a
+    // run failed or ended early either.
+    bool hiddenLinesMatter() const { return currentRun().hiddenNews; }
 
     // Why a decoder said, in a line of its own, that it cannot decode the
     // stream ("libkzwmapro.so could not be opened"); "" when none did; of

@@ -24,7 +24,7 @@ using kztest::CommandResult;
 
 // One second of stereo noise, a copy cut to half its data, an AAC file
 // whose index leads (so that a cut copy still opens) and its cut, a WMA
-// file of a few milliseconds, ADTS, and an AAC file with tags.
+// file and its cut, a WMA file of a few milliseconds, ADTS, and an AAC file with tags.
 class KzdecodeConventions : public kzdecode_test::MadeFilesSuite<KzdecodeConventions> {
 public:
     static void makeFiles(kzdecode_test::MadeFiles& files) {
@@ -49,6 +49,10 @@ public:
         truncatedCopy(paths["M4A"], paths["CUTHEAD"], media + 60, &e);
         paths["WMA5MS"] = kzdecode_test::makeWithFfmpeg(
             dir, "short.wma", {"-f", "lavfi", "-i", "sine=d=0.005", "-c:a", "wmav2"}, &e);
+        paths["WMA"] = kzdecode_test::makeWithFfmpeg(
+            dir, "in.wma", with(tone, {"-t", "2.5", "-c:a", "wmav2"}), &e);
+        paths["CUTWMA"] = dir.file("cut.wma");
+        truncatedCopy(paths["WMA"], paths["CUTWMA"], 20000, &e);
         paths["ADTS"] = kzdecode_test::makeWithFfmpeg(
             dir, "in.aac", with(tone, {"-c:a", "aac", "-f", "adts"}), &e);
         paths["TAGGED"] =
@@ -134,14 +138,21 @@ const LineCase kLineCases[] = {
     {{"CUTM4A"},
      0,
      "kzdecode: the audio ends at [0-9.]+ s of the 4\\.0[0-9]* s the container announces: the file "
-     "is cut short\nAAC \\(AACDecoder\\): [^\n]*\nAACDecoder logged [0-9]+ lines; -v shows them\n",
+     "is cut short\nAAC \\(AACDecoder\\): [^\n]*\n",
      ""},
+    // A cut ASF file is timed by the whole file's length its header states,
+    // not by libavformat's estimate from what is left.
+    {{"CUTWMA"},
+     0,
+     "kzdecode: the audio ends at [0-9.]+ s of the 2\\.5[0-9]* s the container announces: the "
+     "file is cut short\nWMA \\(WMADecoder\\): [^\n]*\n",
+     ""},
+    {{"WMA"}, 0, "WMA \\(WMADecoder\\): [^\n]*\n", ""},
     // A file cut before any audio is said to be, not the decoder blamed.
     {{"CUTHEAD"},
      1,
      "kzdecode: the AAC decoder produced no audio from AAC LC [^\n]*: the file is cut short: it "
-     "holds [0-9]+ bytes of the [0-9]+ its index describes\nAACDecoder logged [0-9]+ lines; -v "
-     "shows them\n",
+     "holds [0-9]+ bytes of the [0-9]+ its index describes\n",
      ""},
     // In a batch the file's line and the table say it, the run still exits 0.
     {{"IN", "CUTWAV", "--out-dir", "BATCH", "--jobs", "1"},
@@ -150,6 +161,12 @@ const LineCase kLineCases[] = {
      "audio ends at 0\\.500 s of the 1\\.000 s the container announces: the file is cut "
      "short\nfile +result\n{IN} +ok\n{CUTWAV} +ok, but the audio ends at 0\\.500 s [^\n]*\n2 "
      "files: 2 ok \\(1 cut short\\), 0 failed\n",
+     ""},
+    // A failure whose hidden lines are the decoder's routine set-up says
+    // nothing of them.
+    {{"M4A", "--seek", "4.5"},
+     1,
+     "kzdecode: the seek to 4\\.5 s is past the end of the track[^\n]*\n",
      ""},
     // Times as ffmpeg and sox take them.
     {{"IN", "--seek", "1:00:00"},

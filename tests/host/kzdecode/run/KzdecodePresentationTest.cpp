@@ -104,9 +104,9 @@ struct Row {
     std::vector<std::string> encode;
     const char* extension;
     // The container records the encoder's delay and the length: the whole
-    // decode is the source's length at lag 0, and starts at the
-    // presentation's 0. Elsewhere the whole decode starts at the decoder's
-    // first audio, whose stamp places it.
+    // decode is the source's length at lag 0. Elsewhere the whole decode
+    // starts at the decoder's first audio. Either way a seek counts from
+    // the whole decode's first frame.
     bool recorded;
     int seekTolerance;  // LSB, after a seek against the whole decode
     // How far the decoder's stamps may place a buffer off its frame: ASF
@@ -164,19 +164,18 @@ const Row kRows[] = {
      false,
      0,
      0},
+    // FAAD2 hands out nothing for its first frame: without a record the
+    // window starts a frame in, and a seek counts from there.
+    {"aac_main_adts",
+     44100,
+     {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
+     "aac",
+     false,
+     4,
+     0},
     {"wma_v1", 44100, {"ffmpeg", "-i", "IN", "-c:a", "wmav1", "OUT"}, "wma", false, 2, 45},
     {"wma_v2", 22050, {"ffmpeg", "-i", "IN", "-c:a", "wmav2", "OUT"}, "wma", false, 2, 23},
 };
-
-// The timeline frame of the decoder's first audio, by its stamp.
-long firstAudioFrame(const std::string& input, int rate) {
-    const kztest::CommandResult run = kztest::runKzdecode({input, "--trace", "-q"});
-    for (const kztest::TraceLine& line : kztest::parseTrace(run.out)) {
-        if (line.status == 0 && line.bytes > 0) return std::lround(line.timeUs * 1e-6 * rate);
-    }
-    ADD_FAILURE() << input << " gave no audio: " << run.err;
-    return 0;
-}
 
 class Presentation : public testing::TestWithParam<Row> {};
 
@@ -220,7 +219,6 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
         EXPECT_EQ(sourceFrames, frames);
         EXPECT_EQ(0, lagOf(reference.samples, firstChannel(whole)));
     }
-    const long wholeStart = row.recorded ? 0 : firstAudioFrame(input, whole.sampleRate);
 
     // A pipe and a batch write the same window.
     const kztest::CommandResult piped = kztest::runKzdecode({input, "-q", "-f", "raw", "-o", "-"});
@@ -237,7 +235,7 @@ TEST_P(Presentation, WholeSeekedAndCutDecodesAreTheWindowToTheFrame) {
 
     for (const double seek : {0.3137, 1.3137}) {
         const std::string at = std::to_string(seek);
-        const long first = std::lround(seek * whole.sampleRate) - wholeStart;
+        const long first = std::lround(seek * whole.sampleRate);
         const WavData seeked = kzdecode_test::decodeToWav(dir, "seek", {input, "--seek", at});
         EXPECT_NEAR(frames - first, static_cast<long>(seeked.samples.size()) / whole.channels,
                     row.stampSlack)
@@ -296,17 +294,20 @@ TEST(PresentationInfo, ShowsTheWindowAndItsSource) {
         {{"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"},
          "elst.m4a",
          "frames 0 to 16000 (2.000 s); priming 1024, padding 384 (edit list)",
-         "\"source\": \"edit list\",\"rate\": 8000,\"start\": 0,\"frames\": 16000,"
+         "\"source\": \"edit list\",\"rate\": 8000,\"start\": 0,\"starts_at_first_audio\": false,"
+         "\"frames\": 16000,"
          "\"priming\": 1024,\"padding\": 384"},
         {{"sox", "IN", "-e", "ima-adpcm", "OUT"},
          "fact.wav",
          "frames 0 to 16000 (2.000 s); priming 0, padding 160 (fact chunk)",
-         "\"source\": \"fact chunk\",\"rate\": 8000,\"start\": 0,\"frames\": 16000,"
+         "\"source\": \"fact chunk\",\"rate\": 8000,\"start\": 0,\"starts_at_first_audio\": false,"
+         "\"frames\": 16000,"
          "\"priming\": 0,\"padding\": 160"},
         {{"ffmpeg", "-i", "IN", "-c:a", "aac", "OUT"},
          "none.aac",
-         "the whole decoded track (none)",
-         "\"source\": \"none\",\"rate\": 8000,\"start\": 0,\"frames\": null,"
+         "the whole decoded track, from its first audio (none)",
+         "\"source\": \"none\",\"rate\": 8000,\"start\": null,\"starts_at_first_audio\": true,"
+         "\"frames\": null,"
          "\"priming\": null,\"padding\": null"},
     };
     for (const auto& file : files) {
