@@ -7,6 +7,7 @@
 
 #include "BufferPool.h"
 #include "EndToEnd.h"
+#include "FileBytes.h"
 #include "HostFixtures.h"
 #include "RiffFormat.h"
 #include "TrackExtractor.h"
@@ -53,6 +54,20 @@ protected:
         sp<TrackExtractor> track = TrackExtractor::open(path.c_str(), options, &error);
         EXPECT_NE(track, nullptr) << error;
         return track;
+    }
+
+    // Writes `bytes` as a file of the test's folder; its path.
+    std::string madeFile(const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = mDir.file(name);
+        kzhost_test::writeBytes(path, bytes);
+        return path;
+    }
+
+    // What the host's own header reader makes of the file at `path`.
+    static bool riffFormatOf(const std::string& path, kzhost::RiffFormat* format,
+                             std::string* error) {
+        std::unique_ptr<kzhost::InputStream> input = kzhost::InputStream::open(path.c_str(), error);
+        return input != nullptr && kzhost::readRiffFormat(*input, format, error);
     }
 
     TempDir mDir;
@@ -149,17 +164,9 @@ TEST_F(TrackExtractorTest, UnknownSubformatKeepsTheExtensibleTag) {
     for (int i = 0; i < 16; ++i) file.push_back(static_cast<uint8_t>(0x11 * i));
     const uint8_t dataChunk[] = {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
     file.insert(file.end(), dataChunk, dataChunk + sizeof(dataChunk));
-    const std::string path = mDir.file("odd.wav");
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(fwrite(file.data(), 1, file.size(), out), file.size());
-    fclose(out);
-
     kzhost::RiffFormat format;
     std::string error;
-    std::unique_ptr<kzhost::InputStream> input = kzhost::InputStream::open(path.c_str(), &error);
-    ASSERT_NE(input, nullptr) << error;
-    ASSERT_TRUE(kzhost::readRiffFormat(*input, &format, &error)) << error;
+    ASSERT_TRUE(riffFormatOf(madeFile("odd.wav", file), &format, &error)) << error;
     EXPECT_EQ(format.formatTag, 0xFFFE);
     EXPECT_EQ(format.numChannels, 2);
     EXPECT_EQ(format.bitsPerSample, 16);
@@ -180,18 +187,9 @@ TEST_F(TrackExtractorTest, TheDataChunkIsLookedForAmongTheFirstChunks) {
         std::vector<uint8_t> file = fmt;
         for (int i = 0; i < chunks; ++i) file.insert(file.end(), empty.begin(), empty.end());
         file.insert(file.end(), data.begin(), data.end());
-        const std::string path = mDir.file("chunks.wav");
-        FILE* out = fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(fwrite(file.data(), 1, file.size(), out), file.size());
-        fclose(out);
-
         kzhost::RiffFormat format;
         std::string error;
-        std::unique_ptr<kzhost::InputStream> input =
-            kzhost::InputStream::open(path.c_str(), &error);
-        ASSERT_NE(input, nullptr) << error;
-        EXPECT_EQ(kzhost::readRiffFormat(*input, &format, &error), found);
+        EXPECT_EQ(riffFormatOf(madeFile("chunks.wav", file), &format, &error), found);
         if (found) {
             EXPECT_EQ(format.dataOffset, file.size() - 2);
         } else {
@@ -214,12 +212,8 @@ TEST_F(TrackExtractorTest, ChunkPastTwoGibibytesIsSkipped) {
                                        16,  0,    'd',  'a', 't', 'a',  0,    0, 0, 0};
     const std::string path = mDir.file("junk.wav");
     const std::string tailPath = mDir.file("tail.bin");
-    for (const auto& [name, bytes] : {std::make_pair(path, head), std::make_pair(tailPath, tail)}) {
-        FILE* out = fopen(name.c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-        fclose(out);
-    }
+    kzhost_test::writeBytes(path, head);
+    kzhost_test::writeBytes(tailPath, tail);
     std::string error;
     ASSERT_TRUE(kztest::makeFixture(
         {"dd", "status=none", "if=" + tailPath, "of=" + path, "oflag=seek_bytes", "conv=notrunc",
@@ -228,9 +222,7 @@ TEST_F(TrackExtractorTest, ChunkPastTwoGibibytesIsSkipped) {
         << error;
 
     kzhost::RiffFormat format;
-    std::unique_ptr<kzhost::InputStream> input = kzhost::InputStream::open(path.c_str(), &error);
-    ASSERT_NE(input, nullptr) << error;
-    ASSERT_TRUE(kzhost::readRiffFormat(*input, &format, &error)) << error;
+    ASSERT_TRUE(riffFormatOf(path, &format, &error)) << error;
     EXPECT_EQ(format.formatTag, 1);
     EXPECT_EQ(format.numChannels, 1);
     EXPECT_EQ(format.sampleRate, 8000u);
@@ -278,11 +270,7 @@ TEST_F(TrackExtractorTest, FilePastTwoGibibytesOpens) {
         header[4 + i] = static_cast<uint8_t>((dataSize + 36) >> (8 * i));
         header[40 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
     }
-    const std::string path = mDir.file("long.wav");
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(fwrite(header.data(), 1, header.size(), out), header.size());
-    fclose(out);
+    const std::string path = madeFile("long.wav", header);
     std::string error;
     ASSERT_TRUE(kztest::makeFixture({"truncate", "-s", "3G", path}, &error)) << error;
 

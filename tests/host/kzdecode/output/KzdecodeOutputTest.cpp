@@ -351,23 +351,13 @@ TEST_F(KzdecodeOutput, APathToStandardOutputIsWrittenAsStandardOutput) {
 class RunningKzdecode {
 public:
     RunningKzdecode(const std::vector<std::string>& args, const std::string& errFile) {
-        std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-        argv.insert(argv.end(), args.begin(), args.end());
         int fds[2];
         if (pipe(fds) != 0) return;
-        mPid = fork();
-        if (mPid == 0) {
+        mPid = kzdecode_test::startKzdecode(args, errFile, [&] {
             dup2(fds[1], STDOUT_FILENO);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, STDERR_FILENO);
             close(fds[0]);
             close(fds[1]);
-            std::vector<char*> pointers;
-            for (std::string& arg : argv) pointers.push_back(&arg[0]);
-            pointers.push_back(nullptr);
-            execvp(pointers[0], pointers.data());
-            _exit(127);
-        }
+        });
         close(fds[1]);
         mOut = fds[0];
     }

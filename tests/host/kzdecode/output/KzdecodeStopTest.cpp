@@ -48,25 +48,15 @@ class FedKzdecode {
 public:
     FedKzdecode(const std::vector<std::string>& args, const std::string& errFile, int ignored = 0,
                 int output = -1) {
-        std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-        argv.insert(argv.end(), args.begin(), args.end());
         int fds[2];
         if (pipe(fds) != 0) return;
-        mPid = fork();
-        if (mPid == 0) {
+        mPid = kzdecode_test::startKzdecode(args, errFile, [&] {
             dup2(fds[0], STDIN_FILENO);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, STDERR_FILENO);
             if (output >= 0) dup2(output, STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
             if (ignored != 0) ::signal(ignored, SIG_IGN);
-            std::vector<char*> pointers;
-            for (std::string& arg : argv) pointers.push_back(&arg[0]);
-            pointers.push_back(nullptr);
-            execvp(pointers[0], pointers.data());
-            _exit(127);
-        }
+        });
         close(fds[0]);
         // Writes that cannot go in wait in feed(), which gives up in time.
         fcntl(fds[1], F_SETFL, O_NONBLOCK);

@@ -428,19 +428,9 @@ TEST_F(KzdecodeBatch, ASignalStopsEveryRunAndKeepsWhatWasDecoded) {
     const std::string later = tone("later.wav");
     const std::string outDir = mDir.file("out");
 
-    std::vector<std::string> argv = kztest::targetCommand(kztest::buildDir() + "/kzdecode");
-    argv.insert(argv.end(), {fifos[0], fifos[1], later, "--out-dir", outDir, "--jobs", "2"});
     const std::string errFile = mDir.file("err.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, STDERR_FILENO);
-        std::vector<char*> pointers;
-        for (std::string& arg : argv) pointers.push_back(&arg[0]);
-        pointers.push_back(nullptr);
-        execvp(pointers[0], pointers.data());
-        _exit(127);
-    }
+    const pid_t pid = kzdecode_test::startKzdecode(
+        {fifos[0], fifos[1], later, "--out-dir", outDir, "--jobs", "2"}, errFile);
     ASSERT_GT(pid, 0);
     // Opening a FIFO waits for its reader; a write of more than the pipe
     // holds returns once kzdecode has read most of it.
