@@ -75,6 +75,13 @@ int32_t WmaProSession::decode(const uint8_t* payload, int32_t length, int16_t* p
 }
 
 int32_t WmaProSession::decodePacket(const uint8_t* packet, uint8_t* out, int32_t roomBytes) {
+    // Every packet opens with a 4-bit sequence number. The caller never
+    // says it sought, so a packet that does not follow the last one starts
+    // the codec again as at the stream's start: it forgets the overlap of
+    // the audio before the jump and drops the frame it cannot complete.
+    const int32_t sequence = packet[0] >> 4;
+    if (mNextSequence >= 0 && sequence != mNextSequence) avcodec_flush_buffers(mCodec);
+    mNextSequence = (sequence + 1) & 0xF;
     // The codec copies an unowned packet (with the padding it needs) before
     // reading it.
     mPacket->data = const_cast<uint8_t*>(packet);

@@ -42,4 +42,7 @@ private:
     AVFrame* mFrame = nullptr;
     WmaProPcmConverter mConverter;
     int32_t mBlockAlign = 0;
+    // The sequence number the next packet carries when it follows the last
+    // one; -1 before the first packet.
+    int32_t mNextSequence = -1;
 };

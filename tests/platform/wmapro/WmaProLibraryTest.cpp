@@ -148,48 +148,77 @@ TEST(WmaProLibraryTest, NoiseDecodesSafelyAndWideStreamsComeOutStereo) {
     av_log_set_level(level);
 }
 
-// The corpus stream, demultiplexed here and decoded payload by payload,
-// against an independent decode of the whole file.
+// A corpus stream's library header and payloads, demultiplexed here.
+struct DemuxedStream {
+    std::vector<uint8_t> header;
+    std::vector<std::vector<uint8_t>> payloads;
+};
+
+bool demux(const std::string& path, DemuxedStream* stream) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return false;
+    const int index = avformat_find_stream_info(format, nullptr) >= 0
+                          ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                          : -1;
+    if (index >= 0) {
+        const AVCodecParameters* par = format->streams[index]->codecpar;
+        std::vector<uint8_t>& header = stream->header;
+        header.assign(18 + par->extradata_size, 0);
+        put16(header, 0, par->codec_tag);
+        put16(header, 2, par->ch_layout.nb_channels);
+        put32(header, 4, par->sample_rate);
+        put32(header, 8, static_cast<uint32_t>(par->bit_rate / 8));
+        put16(header, 12, par->block_align);
+        put16(header, 14, par->bits_per_coded_sample);
+        put16(header, 16, par->extradata_size);
+        std::copy(par->extradata, par->extradata + par->extradata_size, header.begin() + 18);
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) {
+                stream->payloads.emplace_back(packet->data, packet->data + packet->size);
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return index >= 0;
+}
+
+// Decodes payloads [first, end) of `stream` through `handle`, appending
+// the PCM to *decoded.
+void decodePayloads(const DemuxedStream& stream, size_t first, size_t end, WmaProHandle handle,
+                    std::vector<int16_t>* decoded) {
+    std::vector<int16_t> pcm(kWmaProPcmCapacity / 2);
+    for (size_t i = first; i < end && i < stream.payloads.size(); ++i) {
+        int32_t bytes = 0;
+        int32_t channels = 0;
+        DecodeWmaPro(stream.payloads[i].data(), static_cast<int32_t>(stream.payloads[i].size()),
+                     pcm.data(), &bytes, &channels, handle);
+        EXPECT_EQ(2, channels);
+        decoded->insert(decoded->end(), pcm.begin(), pcm.begin() + bytes / 2);
+    }
+}
+
+WmaProHandle openHandle(const DemuxedStream& stream) {
+    WmaProHandle handle = nullptr;
+    int32_t used = 0;
+    EXPECT_EQ(kWmaProOk, InitWmaPro(stream.header.data(),
+                                    static_cast<int32_t>(stream.header.size()), &used, &handle));
+    return handle;
+}
+
+// The corpus stream, decoded payload by payload, against an independent
+// decode of the whole file.
 TEST(WmaProLibraryCorpusTest, StereoStreamMatchesAnIndependentDecode) {
     KZ_SKIP_WITHOUT_CORPUS("wma-pro");
     KZ_SKIP_WITHOUT_TOOL("ffmpeg");
     const std::string path = kztest::corpusPath("wma-pro/silence-2.wma");
-
-    AVFormatContext* format = nullptr;
-    ASSERT_EQ(0, avformat_open_input(&format, path.c_str(), nullptr, nullptr));
-    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    ASSERT_GE(index, 0);
-    const AVCodecParameters* par = format->streams[index]->codecpar;
-    std::vector<uint8_t> header(18 + par->extradata_size);
-    put16(header, 0, par->codec_tag);
-    put16(header, 2, par->ch_layout.nb_channels);
-    put32(header, 4, par->sample_rate);
-    put32(header, 8, static_cast<uint32_t>(par->bit_rate / 8));
-    put16(header, 12, par->block_align);
-    put16(header, 14, par->bits_per_coded_sample);
-    put16(header, 16, par->extradata_size);
-    std::copy(par->extradata, par->extradata + par->extradata_size, header.begin() + 18);
-
-    WmaProHandle handle = nullptr;
-    int32_t used = 0;
-    ASSERT_EQ(kWmaProOk,
-              InitWmaPro(header.data(), static_cast<int32_t>(header.size()), &used, &handle));
+    DemuxedStream stream;
+    ASSERT_TRUE(demux(path, &stream));
+    WmaProHandle handle = openHandle(stream);
     std::vector<int16_t> decoded;
-    std::vector<int16_t> pcm(kWmaProPcmCapacity / 2);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index) {
-            int32_t bytes = 0;
-            int32_t channels = 0;
-            DecodeWmaPro(packet->data, packet->size, pcm.data(), &bytes, &channels, handle);
-            EXPECT_EQ(2, channels);
-            decoded.insert(decoded.end(), pcm.begin(), pcm.begin() + bytes / 2);
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&format);
+    decodePayloads(stream, 0, stream.payloads.size(), handle, &decoded);
     EndWmaPro(handle);
 
     std::vector<int16_t> reference;
@@ -198,6 +227,37 @@ TEST(WmaProLibraryCorpusTest, StereoStreamMatchesAnIndependentDecode) {
     const kztest::SampleComparison c = kztest::compareSamples(reference, decoded);
     EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
     EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
+}
+
+// The library is never told of a seek: a payload that does not follow the
+// last one, after audio has come out, decodes as a start at that payload,
+// not over the overlap of the audio before the jump. The stream has one
+// packet a payload, so these jumps ahead and back cover several sequence
+// numbers but the expected one.
+TEST(WmaProLibraryCorpusTest, AJumpDecodesAsAStartAtThePayloadJumpedTo) {
+    KZ_SKIP_WITHOUT_CORPUS("wma-pro");
+    DemuxedStream stream;
+    ASSERT_TRUE(demux(kztest::corpusPath("wma-pro/bbb-wmapro10-44k-5.1-16bit.wma"), &stream));
+    ASSERT_GE(stream.payloads.size(), 20u);
+    const std::pair<size_t, size_t> jumps[] = {{4, 5}, {4, 10}, {4, 17}, {12, 2}};
+    for (const auto& [played, target] : jumps) {
+        SCOPED_TRACE("from payload " + std::to_string(played) + " to " + std::to_string(target));
+        WmaProHandle playing = openHandle(stream);
+        std::vector<int16_t> before;
+        decodePayloads(stream, 0, played, playing, &before);
+        ASSERT_FALSE(before.empty());
+        std::vector<int16_t> afterJump;
+        decodePayloads(stream, target, target + 3, playing, &afterJump);
+        EndWmaPro(playing);
+
+        WmaProHandle fresh = openHandle(stream);
+        std::vector<int16_t> fromThere;
+        decodePayloads(stream, target, target + 3, fresh, &fromThere);
+        EndWmaPro(fresh);
+        const kztest::SampleComparison c = kztest::compareSamples(fromThere, afterJump);
+        EXPECT_EQ(c.expectedCount, c.actualCount) << kztest::describe(c);
+        EXPECT_LE(c.maxAbsDiff, 1) << kztest::describe(c);
+    }
 }
 
 }  // namespace

@@ -22,8 +22,11 @@
 // Payload bytes (DecodeWmaPro): one ASF payload of the stream, that is a
 // whole number of packets of block-alignment bytes each. A shorter rest at
 // the end of a payload is not a whole packet and is dropped. The codec
-// carries its state from one payload to the next, so payloads are given in
-// stream order; nothing resets it.
+// carries its state from one packet to the next. Nothing tells the library
+// of a seek: a packet whose sequence number (its first four bits) does not
+// follow the last packet's starts the codec again as at the stream's start,
+// so that the audio after a jump is not laid over the audio before it. A
+// jump by a multiple of sixteen packets looks like a packet that follows.
 //
 // PCM: interleaved signed 16-bit little-endian samples at the stream's rate.
 // Mono and stereo streams keep their channels; a stream of more channels is
