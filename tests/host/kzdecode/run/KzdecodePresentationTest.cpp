@@ -142,13 +142,14 @@ const Row kRows[] = {
      0,
      0},
     // FAAD2. AAC Main's predictors restart over 30 frames, which a seek
-    // decodes first; the decode after it is a few LSB off.
+    // decodes first; the decode after it is a few LSB off (up to 4 here, 8
+    // on aarch64, whose build of the library rounds its floats otherwise).
     {"aac_main_m4a",
      44100,
      {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
      "m4a",
      true,
-     4,
+     8,
      0},
     {"aac_itunsmpb",
      44100,
@@ -171,7 +172,7 @@ const Row kRows[] = {
      {"ffmpeg", "-i", "IN", "-c:a", "aac", "-profile:a", "aac_main", "-aac_pns", "0", "OUT"},
      "aac",
      false,
-     4,
+     8,
      0},
     {"wma_v1", 44100, {"ffmpeg", "-i", "IN", "-c:a", "wmav1", "OUT"}, "wma", false, 2, 45},
     {"wma_v2", 22050, {"ffmpeg", "-i", "IN", "-c:a", "wmav2", "OUT"}, "wma", false, 2, 23},
