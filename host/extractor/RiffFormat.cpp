@@ -114,11 +114,47 @@ bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error) 
     return false;
 }
 
+namespace {
+
+// Chunks behind the data chunk that libavformat still reads (a LIST INFO
+// chunk with the file's tags, an id3 chunk), at most this many.
+constexpr int kMostChunksAfterData = 16;
+
+bool isChunkId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    }
+    return true;
+}
+
+// Where the chunks that follow the data chunk end, in a file that can
+// seek: a chunk counts while its id is four printable characters and its
+// body lies whole inside the file, so a tail of zeros or junk ends the
+// walk at once. A stream's bytes behind the data are not looked at.
+uint64_t endOfTrailingChunks(InputStream& input, uint64_t at) {
+    if (!input.seekable()) return at;
+    uint8_t chunk[8];
+    for (int walked = 0;
+         walked < kMostChunksAfterData && input.readAt(at, chunk, sizeof(chunk)) == sizeof(chunk) &&
+         isChunkId(chunk);
+         ++walked) {
+        const uint32_t size = readLe32(chunk + 4);
+        const uint64_t end = at + sizeof(chunk) + size + (size & 1);
+        uint8_t last = 0;
+        if (size > 0 && input.readAt(end - (size & 1) - 1, &last, 1) != 1) break;
+        at = end;
+    }
+    return at;
+}
+
+}  // namespace
+
 void endInputWithData(InputStream& input, const RiffFormat& format) {
     if (format.dataSize == kUnknownDataSize || format.dataSize > UINT64_MAX - format.dataOffset) {
         return;
     }
-    input.endAt(format.dataOffset + format.dataSize);
+    const uint64_t dataEnd = format.dataOffset + format.dataSize;
+    input.endAt(endOfTrailingChunks(input, dataEnd + (format.dataSize & 1)));
 }
 
 void endInputWithData(InputStream& input) {

@@ -41,8 +41,9 @@ bool parseWaveFormat(const uint8_t* body, size_t size, RiffFormat* format);
 bool readRiffFormat(InputStream& input, RiffFormat* format, std::string* error);
 
 // Ends what libavformat reads of `input` with the data chunk, when the
-// header `format` states its size: bytes behind it (a tail of junk, an
-// endless stream) are then never scanned for more chunks.
+// header `format` states its size, and in a file that can seek with the
+// whole chunks that follow it (the LIST chunk with the tags): bytes behind
+// them (a tail of junk, an endless stream) are then never scanned.
 void endInputWithData(InputStream& input, const RiffFormat& format);
 // The same with the header read from `input`, before libavformat opens
 // it: only input that can seek has it then. Nothing for what is not a

@@ -8,6 +8,7 @@
 #include <regex.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,8 @@ TEST_F(KzdecodeConventions, TheNameOrFormatPicksRawOrWav) {
 }
 
 // ffprobe reads the WAV file's LIST INFO chunk back as ffmpeg's own tags.
+constexpr uint8_t kListId[] = {'L', 'I', 'S', 'T'};
+
 TEST_F(KzdecodeConventions, TheInputsTagsGoIntoTheWavFileUnlessNoTags) {
     KZ_SKIP_WITHOUT_TOOL("ffprobe");
     const std::string tagged = sFiles->dir.file("tagged.wav");
@@ -345,6 +348,20 @@ TEST_F(KzdecodeConventions, TheInputsTagsGoIntoTheWavFileUnlessNoTags) {
               "TAG:title=A Title\nTAG:artist=An Artist\nTAG:album=An Album\nTAG:date=2021\n"
               "TAG:genre=Jazz\nTAG:track=7\nTAG:comment=a comment\n");
     EXPECT_EQ(tags(bare), "");
+    // Many writers put the LIST chunk behind the data: its tags are read
+    // there too, though nothing else behind the data is.
+    kzhost_test::Bytes behind = kzhost_test::fileBytes(tagged);
+    const auto list = std::search(behind.begin(), behind.end(), kListId, kListId + 4);
+    ASSERT_NE(list, behind.end());
+    const size_t listSize = 8 + kzhost_test::le32At(std::string(list, list + 8), 4);
+    const kzhost_test::Bytes chunk(list, list + static_cast<long>(listSize));
+    behind.erase(list, list + static_cast<long>(listSize));
+    behind.insert(behind.end(), chunk.begin(), chunk.end());
+    const std::string listLast = sFiles->dir.file("list-last.wav");
+    kzhost_test::writeBytes(listLast, behind);
+    const std::string retagged = sFiles->dir.file("retagged.wav");
+    ASSERT_EQ(kztest::runKzdecode({listLast, "-q", "-o", retagged}).exitCode, 0);
+    EXPECT_EQ(tags(retagged), tags(tagged));
     // The tags add a chunk, not a sample.
     EXPECT_EQ(kzdecode_test::decodeToWav(sFiles->dir, "again", {sFiles->paths["TAGGED"]}).samples,
               kzdecode_test::decodeToWav(sFiles->dir, "again-bare",
