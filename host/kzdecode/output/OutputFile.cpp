@@ -213,6 +213,11 @@ bool statOf(const std::string& path, int standard, struct stat* info) {
     return path == kStandardStream ? fstat(standard, info) == 0 : stat(path.c_str(), info) == 0;
 }
 
+// Two files the system describes are one: the same inode of one device.
+bool oneFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // Both files exist and are one, unless the second is a device: devices
 // such as /dev/null take any number of writers.
 bool sameFile(const std::string& first, int firstStandard, const std::string& second) {
@@ -221,8 +226,7 @@ bool sameFile(const std::string& first, int firstStandard, const std::string& se
     if (!statOf(first, firstStandard, &one) || !statOf(second, STDOUT_FILENO, &other)) {
         return false;
     }
-    if (S_ISCHR(other.st_mode)) return false;
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return !S_ISCHR(other.st_mode) && oneFile(one, other);
 }
 
 // The path with every link followed, whether or not the file it names
@@ -264,8 +268,7 @@ bool settleOutputPath(std::string* output, std::string* error) {
     struct stat named;
     struct stat standard;
     if (stat(output->c_str(), &named) == 0) {
-        if (fstat(STDOUT_FILENO, &standard) == 0 && named.st_dev == standard.st_dev &&
-            named.st_ino == standard.st_ino) {
+        if (fstat(STDOUT_FILENO, &standard) == 0 && oneFile(named, standard)) {
             *output = kStandardStream;
         }
         return true;

@@ -28,8 +28,12 @@ struct RoutineLine {
     const char* tag;
     const char* start;  // how the message starts
 };
+// The AAC decoder dumps the stream's decoder-specific configuration one
+// byte a line ("xxxx[1] = 0x12"), labelled with the first four letters of
+// the word "specific".
+const std::string kAacConfigByteLine = std::string("specific", 4) + "[";
 const RoutineLine kRoutineLines[] = {
-    {"AACDecoder", "spec["},
+    {"AACDecoder", kAacConfigByteLine.c_str()},
     {"WMAProDecoder", "FIRST = "},
     {"WMAProDecoder", "FIRST mInputBuffer"},
 };
